@@ -1,6 +1,32 @@
 # Windows build: setup.exe (a statically linked PE32 GUI program), the
 # contract tests against the real binding, and the test fixtures.
-set(SETUP_WIN32_LIBS kernel32 user32 advapi32 shell32 ole32 oleaut32 uuid version comctl32)
+# The binding's system libraries, which other Windows programs of the build
+# (the contract tests, the fixtures) link as they are.
+set(SETUP_WIN32_LIBS kernel32 user32 advapi32 shell32 ole32 uuid)
+
+# No library may come from the folder that setup.exe is started in, often a
+# download folder. setup.exe imports only libraries that Windows keeps among
+# its known DLLs, which it loads from the system folder whatever lies beside
+# the program; version.dll is loaded by full path when needed
+# (platform/win32/SystemLibraries.h). Of the known DLLs only kernel32 and the
+# C run-time library are loaded with the program: the others are delay-loaded
+# on first use, after WinMain has restricted the search for libraries to the
+# system folder, so that their own imports come from there too, whichever
+# libraries a system's user32 or shell32 happen to import.
+set(SETUP_DELAY_LOADED_DLLS user32 advapi32 shell32 ole32)
+set(SETUP_DELAY_LIBRARIES)
+foreach(dll ${SETUP_DELAY_LOADED_DLLS})
+  find_library(${dll}_IMPORT_LIBRARY NAMES ${dll} REQUIRED)
+  set(delay_library ${CMAKE_BINARY_DIR}/delay-import/lib${dll}-delay.a)
+  add_custom_command(
+    OUTPUT ${delay_library}
+    COMMAND ${CMAKE_COMMAND} -DNM=${CMAKE_NM} -DDLLTOOL=${CMAKE_DLLTOOL} -DIMPORT_LIBRARY=${${dll}_IMPORT_LIBRARY}
+            -DDLL=${dll}.dll -DOUTPUT=${delay_library} -P ${CMAKE_SOURCE_DIR}/cmake/DelayImportLibrary.cmake
+    DEPENDS ${CMAKE_SOURCE_DIR}/cmake/DelayImportLibrary.cmake ${${dll}_IMPORT_LIBRARY}
+    COMMENT "Making the delay-import library of ${dll}.dll")
+  list(APPEND SETUP_DELAY_LIBRARIES ${delay_library})
+endforeach()
+add_custom_target(delay_import_libraries DEPENDS ${SETUP_DELAY_LIBRARIES})
 
 file(GLOB SETUP_WIN32_SOURCES CONFIGURE_DEPENDS platform/win32/*.cpp)
 add_library(setup_win32 STATIC ${SETUP_WIN32_SOURCES})
@@ -13,7 +39,10 @@ target_compile_options(setup_logic PRIVATE -fno-exceptions -fno-rtti -fno-asynch
 include(res/Resources.cmake)  # defines setup_resources(target)
 
 add_executable(setup WIN32 platform/win32/main/WinMain.cpp)
-target_link_libraries(setup PRIVATE setup_win32)
+# The delay-import libraries come after the binding and before the import
+# libraries of its interface, so that they are the ones the binding's calls bind to.
+target_link_libraries(setup PRIVATE setup_win32 ${SETUP_DELAY_LIBRARIES})
+add_dependencies(setup delay_import_libraries)
 setup_compile_options(setup)
 setup_resources(setup)
 set_target_properties(setup PROPERTIES OUTPUT_NAME setup SUFFIX ".exe")

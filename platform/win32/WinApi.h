@@ -4,7 +4,13 @@
 // same names; they are undefined here, and the binding calls the ANSI
 // functions (DeleteFileA, MessageBoxA) by their own names. Every file of the
 // binding includes this header instead of <windows.h>.
+//
+// The system's functions are declared without dllimport, so that a call goes
+// through the import library's stub rather than straight through the import
+// address: setup.exe delay-loads most system libraries, and the 32-bit
+// delay-import libraries of the GNU tools resolve only calls through the stub.
 
+#define DECLSPEC_IMPORT
 #include <windows.h>
 #include <objbase.h>
 #include <shellapi.h>

@@ -55,6 +55,9 @@ CONTRACT_TEST(Modules, NoVersionSizeForAMissingFileOrOneWithoutAVersionResource)
     CHECK_EQ(modules.GetFileVersionInfoSize(scratch + "\\bare.dll"), 0u);
 }
 
+// The real backend runs with the library search of the setup's process,
+// restricted to the system folder when it starts; a load as a data file
+// still searches the current folder under Wine.
 CONTRACT_TEST(Modules, ALibraryIsFoundByFullPathAndInTheCurrentFolderWithOrWithoutExtension) {
     auto& system = backend.System();
     const std::string scratch = backend.Scratch();

@@ -6,6 +6,7 @@
 #include <memory>
 #include <string>
 
+#include "platform/win32/SystemLibraries.h"
 #include "platform/win32/Win32System.h"
 #include "tests/contract/Contract.h"
 
@@ -79,7 +80,11 @@ private:
 
 }  // namespace
 
-std::unique_ptr<Backend> MakeBackend(int testNumber) { return std::make_unique<Win32Backend>(testNumber); }
+std::unique_ptr<Backend> MakeBackend(int testNumber) {
+    // The library search of the setup's own process.
+    platform::win32::RestrictLibrarySearch();
+    return std::make_unique<Win32Backend>(testNumber);
+}
 const char* BackendName() { return "win32"; }
 
 }  // namespace contract

@@ -187,7 +187,8 @@ Finished RunToEnd(const std::vector<std::string>& argv, const std::vector<std::s
 
 // The environment of every Wine command: the test program's own, without the
 // variables that choose Wine's prefix, display and home, plus ours.
-std::vector<std::string> WineEnvironment(const std::string& prefix, Arch arch, const std::string& display) {
+std::vector<std::string> WineEnvironment(const std::string& prefix, Arch arch, const std::string& display,
+                                         const std::string& moreOverrides = "") {
     static const char* const kReplaced[] = {"WINEPREFIX=", "WINEARCH=", "WINEDEBUG=", "WINEDLLOVERRIDES=",
                                             "DISPLAY=",    "HOME=",     "XDG_CONFIG_HOME=", "XDG_DATA_HOME="};
     std::vector<std::string> env;
@@ -200,7 +201,7 @@ std::vector<std::string> WineEnvironment(const std::string& prefix, Arch arch, c
     env.push_back("WINEPREFIX=" + prefix);
     env.push_back(std::string("WINEARCH=") + ArchName(arch));
     env.push_back("WINEDEBUG=-all");
-    env.push_back(std::string("WINEDLLOVERRIDES=") + kDllOverrides);
+    env.push_back(std::string("WINEDLLOVERRIDES=") + kDllOverrides + moreOverrides);
     env.push_back("HOME=" + HarnessDir("wine-home"));
     if (!display.empty()) env.push_back("DISPLAY=" + display);
     return env;
@@ -567,6 +568,7 @@ std::string ContractTestsExe() { return Win32BuildDir() + "/contract_tests.exe";
 std::string GuiDriverExe() { return Win32BuildDir() + "/tests/fixtures/GuiDriver/GuiDriver.exe"; }
 std::string MessageBoxProbeExe() { return Win32BuildDir() + "/tests/fixtures/MessageBoxProbe/MessageBoxProbe.exe"; }
 std::string FileHolderExe() { return Win32BuildDir() + "/tests/fixtures/FileHolder/FileHolder.exe"; }
+std::string PlantedLibraryDll() { return Win32BuildDir() + "/tests/fixtures/PlantedLibrary/planted.dll"; }
 
 std::string Difference(const PrefixSnapshot& before, const PrefixSnapshot& after) {
     std::string out;
@@ -637,7 +639,13 @@ WinePrefix::~WinePrefix() {
 
 std::string WinePrefix::DriveC() const { return path_ + "/drive_c"; }
 
-std::vector<std::string> WinePrefix::Environment() const { return WineEnvironment(path_, arch_, display_); }
+std::vector<std::string> WinePrefix::Environment() const {
+    return WineEnvironment(path_, arch_, display_, moreOverrides_);
+}
+
+void WinePrefix::PreferNativeLibraries(const std::vector<std::string>& names) {
+    for (const auto& name : names) moreOverrides_ += ";" + name + "=n,b";
+}
 
 std::string WinePrefix::NextLogPath(const std::string& what) {
     return logs_ + "/" + std::to_string(++runs_) + "-" + what + ".log";

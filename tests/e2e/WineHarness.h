@@ -48,6 +48,7 @@ std::string ContractTestsExe();
 std::string GuiDriverExe();
 std::string MessageBoxProbeExe();
 std::string FileHolderExe();
+std::string PlantedLibraryDll();
 
 struct RunResult {
     int exitCode = -1;  // the process's exit code (modulo 256); -1 after a time-out
@@ -132,6 +133,12 @@ public:
     // Starts Xvfb (once per test program) and gives later commands its display.
     void NeedsDisplay();
 
+    // Later commands load these libraries (names without ".dll") from a
+    // file of that name wherever the search finds one first, before Wine's
+    // own ("name=n,b" in WINEDLLOVERRIDES), as Windows does with libraries
+    // that are not among its known DLLs.
+    void PreferNativeLibraries(const std::vector<std::string>& names);
+
     // Runs a Windows program (a Windows path, or a Linux path) with `wine`,
     // in the program's own folder as the current folder, and waits for it at
     // most timeoutSeconds; on a time-out every process of the prefix is ended.
@@ -186,6 +193,7 @@ private:
     std::string path_;     // the clone
     std::string logs_;     // the commands' output, beside drive_c
     std::string display_;  // empty without a screen
+    std::string moreOverrides_;  // ";name=n,b" for each library of PreferNativeLibraries
     int runs_ = 0;
 };
 
