@@ -88,6 +88,10 @@ public:
     // are at least `count` of them or a few seconds have passed.
     [[nodiscard]] virtual std::vector<ReceivedMessage> ChildMessages(platform::ProcessId child,
                                                                      std::size_t count) = 0;
+    // Whether the C run-time library's exit handlers ran when the child
+    // ended (on Windows every child registers one); none on the
+    // simulation, which has no run-time library.
+    [[nodiscard]] virtual std::optional<bool> ExitHandlersRan(platform::ProcessId child) = 0;
 };
 
 // The child side of StartChild: runs the role that the command line names

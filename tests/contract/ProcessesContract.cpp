@@ -160,5 +160,6 @@ CONTRACT_TEST(Processes, ANormalEndRunsTheCleanUpAndAnEndAtOnceDoesNot) {
         CHECK(Ended(system.processes, handle.Get()));
         CHECK_EQ(system.processes.GetExitCode(handle.Get()).value_or(0), c.exitCode);
         CHECK_EQ(system.files.Exists(backend.Scratch() + "\\" + c.mark), c.cleanedUp);
+        CHECK_EQ(backend.ExitHandlersRan(child->id).value_or(c.cleanedUp), c.cleanedUp);
     }
 }

@@ -77,6 +77,8 @@ public:
         return received;
     }
 
+    std::optional<bool> ExitHandlersRan(platform::ProcessId) override { return std::nullopt; }
+
 private:
     sim::Machine machine_;
     std::string scratch_;

@@ -7,6 +7,7 @@
 #include "platform/win32/WinApi.h"
 
 #include <cstdio>
+#include <cstdlib>
 #include <memory>
 #include <string>
 #include <vector>
@@ -63,6 +64,15 @@ void AppendLine(const std::string& path, const std::string& line) {
         std::fclose(file);
     }
 }
+
+std::string ExitHandlerFile(const std::string& scratch, DWORD id) {
+    return scratch + "\\atexit-" + std::to_string(id);
+}
+
+// The file the child's exit handler writes.
+std::string g_exitHandlerFile;
+
+void WriteExitHandlerFile() { AppendLine(g_exitHandlerFile, "ran"); }
 
 std::vector<ReceivedMessage> ReadMessages(const std::string& path) {
     std::vector<ReceivedMessage> messages;
@@ -180,6 +190,10 @@ public:
         return started;
     }
 
+    std::optional<bool> ExitHandlersRan(platform::ProcessId child) override {
+        return GetFileAttributesA(ExitHandlerFile(scratch_, child).c_str()) != INVALID_FILE_ATTRIBUTES;
+    }
+
     std::vector<ReceivedMessage> ChildMessages(platform::ProcessId child, std::size_t count) override {
         const DWORD start = GetTickCount();
         std::vector<ReceivedMessage> messages = ReadMessages(MessagesFile(scratch_, child));
@@ -207,6 +221,8 @@ int RunChild(int argc, char** argv) {
     ChildRole role = FindChildRole(argv[2]);
     if (role == nullptr) return 3;
     static platform::win32::Win32System system;
+    g_exitHandlerFile = ExitHandlerFile(argv[3], GetCurrentProcessId());
+    std::atexit(&WriteExitHandlerFile);
     Win32ChildTools tools(argv[3]);
     return role(system.System(), tools, argv[3], argv[4]);
 }
