@@ -52,3 +52,4 @@
 #undef GetWindowText
 #undef PostMessage
 #undef EnumWindows
+#undef CreateWindow
