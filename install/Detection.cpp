@@ -30,8 +30,9 @@ std::optional<std::string> GroupOfLink(platform::CodePage& codePage, const std::
 std::string ReadRegString(platform::System& system, platform::RegKey root, const std::string& subKey,
                           const std::string& valueName) {
     auto& registry = system.registry;
-    platform::ScopedRegKey key(registry);
-    if (registry.OpenKey(root, subKey, platform::RegAccess::Read, key.Receive()) != platform::err::Success) return {};
+    platform::RegKey opened = 0;
+    if (registry.OpenKey(root, subKey, platform::RegAccess::Read, opened) != platform::err::Success) return {};
+    const platform::ScopedRegKey key(registry, opened);
     platform::RegValue value;
     std::string result;
     if (registry.QueryValue(key.Get(), valueName, kRegStringBuffer, value) == platform::err::Success) {
@@ -95,9 +96,10 @@ bool ReadPreviousScope(platform::System& system) {
 void RecoverGroupName(platform::System& system, app::SetupState& state) {
     auto& files = system.files;
     auto inInstallFolder = [&](const char* name) { return app::path::Join(system.codePage, state.installDir, name); };
-    platform::ScopedFile log(files, files.OpenText(inInstallFolder(app::kInstallLogName)));
-    if (!log) log.Receive() = files.OpenText(inInstallFolder(app::kOldInstallLogName));
-    if (!log) return;
+    platform::FileHandle opened = files.OpenText(inInstallFolder(app::kInstallLogName));
+    if (!opened) opened = files.OpenText(inInstallFolder(app::kOldInstallLogName));
+    if (!opened) return;
+    const platform::ScopedFile log(files, opened);
 
     const app::ShellFolderNames& scope = app::ShellFoldersFor(state.allUsers != 0);
     std::string programs = ReadRegString(system, scope.root, app::kShellFoldersKey, scope.programs);

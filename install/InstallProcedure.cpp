@@ -85,8 +85,9 @@ void CopyConfigurationFiles(platform::System& system, const app::SetupState& sta
 
 bool WriteRegString(platform::System& system, platform::RegKey root, const std::string& subKey,
                     const std::string& valueName, const std::string& data) {
-    platform::ScopedRegKey key(system.registry);
-    if (system.registry.CreateKey(root, subKey, key.Receive()) != platform::err::Success) return false;
+    platform::RegKey created = 0;
+    if (system.registry.CreateKey(root, subKey, created) != platform::err::Success) return false;
+    const platform::ScopedRegKey key(system.registry, created);
     const long result =
         system.registry.SetValue(key.Get(), valueName, platform::RegType::Sz, platform::StringValueBytes(data));
     return result == platform::err::Success;

@@ -121,8 +121,8 @@ public:
 
 // A folder search, ended with FindClose, and a text file opened with
 // OpenText, closed with fclose, when the owner goes out of scope.
-using ScopedFind = ScopedHandle<FileSystem, FindHandle, &FileSystem::FindClose>;
-using ScopedFile = ScopedHandle<FileSystem, FileHandle, &FileSystem::CloseFile>;
+using ScopedFind = ScopedHandle<FindHandle, FileSystem, &FileSystem::FindClose>;
+using ScopedFile = ScopedHandle<FileHandle, FileSystem, &FileSystem::CloseFile>;
 
 // How another process holds a file open. Only tests use this: the logic
 // meets files in use, it never makes them.

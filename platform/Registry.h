@@ -76,7 +76,7 @@ public:
 
 // An opened key, closed with RegCloseKey when the owner goes out of scope.
 // Closing a root key is harmless, so an owner may hold one.
-using ScopedRegKey = ScopedHandle<Registry, RegKey, &Registry::CloseKey>;
+using ScopedRegKey = ScopedHandle<RegKey, Registry, &Registry::CloseKey>;
 
 // A REG_SZ value's bytes for a text: the text and its terminating zero.
 inline std::string StringValueBytes(const std::string& text) { return text + '\0'; }
