@@ -27,6 +27,10 @@ public:
     virtual std::string ScratchKey() = 0;
     // True on 64-bit Windows (where a 32-bit program runs under WOW64).
     virtual bool Is64BitWindows() = 0;
+    // Runs `body` on a thread whose component-system state is fresh: a new
+    // thread of the real process; the simulation's single thread of the
+    // test's fresh machine.
+    virtual void RunOnFreshThread(const std::function<void()>& body) = 0;
 };
 
 // Provided once per build: the simulation or the real binding.

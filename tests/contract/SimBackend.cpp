@@ -27,6 +27,7 @@ public:
     std::string Scratch() override { return scratch_; }
     std::string ScratchKey() override { return key_; }
     bool Is64BitWindows() override { return false; }
+    void RunOnFreshThread(const std::function<void()>& body) override { body(); }
 
 private:
     sim::Machine machine_;

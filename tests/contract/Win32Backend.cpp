@@ -3,6 +3,7 @@
 // both removed again when the test ends.
 #include "platform/win32/WinApi.h"
 
+#include <functional>
 #include <memory>
 #include <string>
 
@@ -43,6 +44,11 @@ void RemoveTree(const std::string& folder) {
     RemoveDirectoryA(folder.c_str());
 }
 
+DWORD WINAPI RunBody(LPVOID body) {
+    (*static_cast<const std::function<void()>*>(body))();
+    return 0;
+}
+
 bool RunningOn64BitWindows() {
     BOOL wow64 = FALSE;
     return IsWow64Process(GetCurrentProcess(), &wow64) && wow64;
@@ -71,6 +77,12 @@ public:
     std::string Scratch() override { return scratch_; }
     std::string ScratchKey() override { return key_; }
     bool Is64BitWindows() override { return RunningOn64BitWindows(); }
+    void RunOnFreshThread(const std::function<void()>& body) override {
+        HANDLE thread = CreateThread(nullptr, 0, RunBody, const_cast<std::function<void()>*>(&body), 0, nullptr);
+        if (thread == nullptr) return ReportFailure(__FILE__, __LINE__, "CreateThread failed");
+        WaitForSingleObject(thread, INFINITE);
+        CloseHandle(thread);
+    }
 
 private:
     platform::win32::Win32System system_;
