@@ -129,32 +129,28 @@ platform::HResult CreateShortcut(platform::System& system, app::SetupState& stat
     // every later one failing too.
     if (!state.comInitialized) state.comInitialized = !platform::hr::Failed(system.shell.CoInitialize());
 
-    // 2. and 3. The link object and its persist-file interface.
-    platform::ComObject link = 0;
-    platform::HResult result = system.shell.CreateShellLink(link);
+    // 2. and 3. The link object and its persist-file interface, each
+    // released when this function returns, whichever way it does.
+    platform::ScopedComObject<platform::ShellLinkObject> link(system.shell);
+    platform::HResult result = system.shell.CreateShellLink(link.Receive());
     if (platform::hr::Failed(result)) return result;
-    platform::ComObject file = 0;
-    result = system.shell.QueryPersistFile(link, file);
-    if (platform::hr::Failed(result)) {
-        system.shell.Release(link);
-        return result;
-    }
+    platform::ScopedComObject<platform::PersistFileObject> file(system.shell);
+    result = system.shell.QueryPersistFile(link.Get(), file.Receive());
+    if (platform::hr::Failed(result)) return result;
 
     // 4. to 8. Path, empty description, working folder.
-    if (platform::hr::Failed(system.shell.SetLinkPath(link, StripOneQuoteEachEnd(target))))
+    if (platform::hr::Failed(system.shell.SetLinkPath(link.Get(), StripOneQuoteEachEnd(target))))
         Notify(system, "SetPath failed!");
-    if (platform::hr::Failed(system.shell.SetLinkDescription(link, ""))) Notify(system, "SetDescription failed!");
-    if (workingFolder) (void)system.shell.SetLinkWorkingDirectory(link, *workingFolder);
+    if (platform::hr::Failed(system.shell.SetLinkDescription(link.Get(), ""))) Notify(system, "SetDescription failed!");
+    if (workingFolder) (void)system.shell.SetLinkWorkingDirectory(link.Get(), *workingFolder);
 
     // 9. and 10. Save, and log what was saved.
-    result = system.shell.SaveLink(file, linkPath);
+    result = system.shell.SaveLink(file.Get(), linkPath);
     if (!platform::hr::Failed(result))
         uninstall::AppendLogLine(system, InInstallFolder(system, state, app::kInstallLogName),
                                  std::string(uninstall::TagOf(uninstall::LogEntryKind::ShellLink)) + linkPath);
 
-    // 11.
-    system.shell.Release(file);
-    system.shell.Release(link);
+    // 11. Both interfaces are released on the way out, the file's first.
     return result;
 }
 

@@ -8,8 +8,10 @@
 
 namespace platform {
 
-// A component-system interface pointer; 0 is "none".
-using ComObject = std::uintptr_t;
+// Component-system interface pointers of a shell link, each kind its own
+// type: the link's IShellLinkA and its IPersistFile. None is "no object".
+enum class ShellLinkObject : std::uintptr_t { None = 0 };
+enum class PersistFileObject : std::uintptr_t { None = 0 };
 
 // A component-system status (HRESULT): 32 bits, negative for failure.
 using HResult = std::int32_t;
@@ -21,7 +23,13 @@ inline constexpr HResult False = 1;  // S_FALSE: CoInitialize when already initi
 inline constexpr HResult Fail = static_cast<HResult>(0x80004005u);
 inline constexpr HResult NoInterface = static_cast<HResult>(0x80004002u);
 inline constexpr HResult NotInitialized = static_cast<HResult>(0x800401F0u);  // CO_E_NOTINITIALIZED
-inline constexpr HResult PathNotFound = static_cast<HResult>(0x80070003u);
+// HRESULT_FROM_WIN32: a Win32 error code as a failure of the Win32 facility.
+[[nodiscard]] constexpr HResult FromWin32(long error) {
+    return error <= 0 ? static_cast<HResult>(error)
+                      : static_cast<HResult>((static_cast<std::uint32_t>(error) & 0xFFFFu) | 0x80070000u);
+}
+inline constexpr HResult PathNotFound = FromWin32(3);  // ERROR_PATH_NOT_FOUND
+inline constexpr HResult AccessDenied = FromWin32(5);  // E_ACCESSDENIED
 [[nodiscard]] inline bool Failed(HResult result) { return result < 0; }
 }  // namespace hr
 
@@ -40,30 +48,67 @@ public:
     // (greater than 32 on success).
     virtual std::intptr_t OpenDocument(const std::string& address) = 0;
 
-    // CoInitialize(NULL).
+    // CoInitialize(NULL): S_OK the first time on a thread, S_FALSE when the
+    // thread has initialised the component system already.
     [[nodiscard]] virtual HResult CoInitialize() = 0;
     // CoCreateInstance(CLSID_ShellLink, NULL, CLSCTX_INPROC_SERVER,
-    // IID_IShellLinkA, &link).
-    [[nodiscard]] virtual HResult CreateShellLink(ComObject& link) = 0;
+    // IID_IShellLinkA, &link): CO_E_NOTINITIALIZED and no object on a thread
+    // that has not initialised the component system.
+    [[nodiscard]] virtual HResult CreateShellLink(ShellLinkObject& link) = 0;
     // link->QueryInterface(IID_IPersistFile, &file).
-    [[nodiscard]] virtual HResult QueryPersistFile(ComObject link, ComObject& file) = 0;
-    // IShellLinkA::SetPath, SetDescription and SetWorkingDirectory.
-    [[nodiscard]] virtual HResult SetLinkPath(ComObject link, const std::string& path) = 0;
-    [[nodiscard]] virtual HResult SetLinkDescription(ComObject link, const std::string& description) = 0;
-    [[nodiscard]] virtual HResult SetLinkWorkingDirectory(ComObject link, const std::string& folder) = 0;
+    [[nodiscard]] virtual HResult QueryPersistFile(ShellLinkObject link, PersistFileObject& file) = 0;
+    // IShellLinkA::SetPath (S_FALSE, no failure, when no file or folder of
+    // that path exists: the path is set all the same, unless it is of
+    // MAX_PATH characters or more), SetDescription and SetWorkingDirectory
+    // (any length).
+    [[nodiscard]] virtual HResult SetLinkPath(ShellLinkObject link, const std::string& path) = 0;
+    [[nodiscard]] virtual HResult SetLinkDescription(ShellLinkObject link, const std::string& description) = 0;
+    [[nodiscard]] virtual HResult SetLinkWorkingDirectory(ShellLinkObject link, const std::string& folder) = 0;
     // IPersistFile::Save(path, TRUE), the ANSI path turned into UTF-16 with
-    // MultiByteToWideChar(CP_ACP). The caller keeps the path within 259 characters.
-    [[nodiscard]] virtual HResult SaveLink(ComObject file, const std::string& path) = 0;
+    // MultiByteToWideChar(CP_ACP). Fails with the file system's error as an
+    // HRESULT: 0x80070003 when the folder is missing, 0x80070005 for a
+    // read-only file. Windows refuses a path of MAX_PATH characters or more;
+    // the setup never passes one.
+    [[nodiscard]] virtual HResult SaveLink(PersistFileObject file, const std::string& path) = 0;
     // IUnknown::Release.
-    virtual void Release(ComObject object) = 0;
+    virtual void Release(ShellLinkObject link) = 0;
+    virtual void Release(PersistFileObject file) = 0;
 
     // SHChangeNotify(SHCNE_ASSOCCHANGED, SHCNF_IDLIST, NULL, NULL).
     virtual void NotifyAssociationsChanged() = 0;
 
-    // Reads a saved link back (IPersistFile::Load, then GetPath,
-    // GetWorkingDirectory and GetDescription); false when it cannot. Tests
-    // use it to check what was saved.
+    // Reads a saved link back (IPersistFile::Load, then GetPath and
+    // GetWorkingDirectory into MAX_PATH bytes and GetDescription into
+    // INFOTIPSIZE (1024) bytes, so at most 1023 characters of it); false
+    // when it cannot. Tests use it to check what was saved.
     [[nodiscard]] virtual bool ReadLink(const std::string& path, LinkFields& fields) = 0;
+};
+
+// Owns one interface pointer and releases it when it goes out of scope, on
+// every path.
+template <typename Object>
+class ScopedComObject {
+public:
+    explicit ScopedComObject(Shell& shell) : shell_(shell) {}
+    ~ScopedComObject() { Reset(); }
+    ScopedComObject(const ScopedComObject&) = delete;
+    ScopedComObject& operator=(const ScopedComObject&) = delete;
+
+    [[nodiscard]] Object Get() const { return object_; }
+    // For the call that creates the object: any object held is released first.
+    [[nodiscard]] Object& Receive() {
+        Reset();
+        return object_;
+    }
+
+private:
+    void Reset() {
+        if (object_ != Object::None) shell_.Release(object_);
+        object_ = Object::None;
+    }
+
+    Shell& shell_;
+    Object object_ = Object::None;
 };
 
 }  // namespace platform

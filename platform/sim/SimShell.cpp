@@ -4,7 +4,11 @@ namespace sim {
 
 namespace {
 
-constexpr std::size_t kMaxLinkPath = 259;  // INFOTIPSIZE / MAX_PATH limits of IShellLinkA
+// The longest path that SetPath keeps, that a save takes and that GetPath
+// and GetWorkingDirectory give back: MAX_PATH with its zero.
+constexpr std::size_t kMaxLinkPath = 259;
+// What GetDescription gives back into a buffer of INFOTIPSIZE bytes.
+constexpr std::size_t kMaxDescriptionRead = 1023;
 constexpr std::intptr_t kShellExecuteOk = 42;
 constexpr std::intptr_t kShellExecuteFailed = 2;  // SE_ERR_FNF
 
@@ -40,69 +44,80 @@ platform::HResult SimShell::CoInitialize() {
     return platform::hr::Ok;
 }
 
-platform::HResult SimShell::CreateShellLink(platform::ComObject& link) {
-    link = 0;
+platform::HResult SimShell::CreateShellLink(platform::ShellLinkObject& link) {
+    link = platform::ShellLinkObject::None;
     if (faults_.ShouldFail("CoCreateInstance")) return platform::hr::Fail;
     if (!initialised_) return platform::hr::NotInitialized;
-    link = nextObject_;
+    link = static_cast<platform::ShellLinkObject>(nextObject_);
+    objects_[nextObject_] = LinkObject{};
     nextObject_ += 0x10;
-    objects_[link] = LinkObject{};
     return platform::hr::Ok;
 }
 
-SimShell::LinkObject* SimShell::Find(platform::ComObject object) {
-    auto persist = persistOf_.find(object);
-    auto it = objects_.find(persist != persistOf_.end() ? persist->second : object);
+SimShell::LinkObject* SimShell::Find(platform::ShellLinkObject link) {
+    auto it = objects_.find(static_cast<std::uintptr_t>(link));
     return it == objects_.end() ? nullptr : &it->second;
 }
 
-platform::HResult SimShell::QueryPersistFile(platform::ComObject link, platform::ComObject& file) {
-    file = 0;
+SimShell::LinkObject* SimShell::Find(platform::PersistFileObject file) {
+    auto persist = persistOf_.find(static_cast<std::uintptr_t>(file));
+    return persist == persistOf_.end() ? nullptr : Find(static_cast<platform::ShellLinkObject>(persist->second));
+}
+
+platform::HResult SimShell::QueryPersistFile(platform::ShellLinkObject link, platform::PersistFileObject& file) {
+    file = platform::PersistFileObject::None;
     LinkObject* object = Find(link);
     if (faults_.ShouldFail("QueryInterface") || object == nullptr) return platform::hr::NoInterface;
-    file = link + 1;
-    persistOf_[file] = link;
+    const auto linkId = static_cast<std::uintptr_t>(link);
+    file = static_cast<platform::PersistFileObject>(linkId + 1);
+    persistOf_[linkId + 1] = linkId;
     ++object->references;
     return platform::hr::Ok;
 }
 
-platform::HResult SimShell::SetLinkPath(platform::ComObject link, const std::string& path) {
+platform::HResult SimShell::SetLinkPath(platform::ShellLinkObject link, const std::string& path) {
     LinkObject* object = Find(link);
-    if (faults_.ShouldFail("SetPath") || object == nullptr || path.size() > kMaxLinkPath) return platform::hr::Fail;
+    if (faults_.ShouldFail("SetPath") || object == nullptr) return platform::hr::Fail;
+    if (path.size() > kMaxLinkPath) return platform::hr::False;
     object->fields.path = path;
-    return platform::hr::Ok;
+    return files_.Exists(path) ? platform::hr::Ok : platform::hr::False;
 }
 
-platform::HResult SimShell::SetLinkDescription(platform::ComObject link, const std::string& description) {
+platform::HResult SimShell::SetLinkDescription(platform::ShellLinkObject link, const std::string& description) {
     LinkObject* object = Find(link);
-    if (faults_.ShouldFail("SetDescription") || object == nullptr || description.size() > kMaxLinkPath)
-        return platform::hr::Fail;
+    if (faults_.ShouldFail("SetDescription") || object == nullptr) return platform::hr::Fail;
     object->fields.description = description;
     return platform::hr::Ok;
 }
 
-platform::HResult SimShell::SetLinkWorkingDirectory(platform::ComObject link, const std::string& folder) {
+platform::HResult SimShell::SetLinkWorkingDirectory(platform::ShellLinkObject link, const std::string& folder) {
     LinkObject* object = Find(link);
-    if (faults_.ShouldFail("SetWorkingDirectory") || object == nullptr || folder.size() > kMaxLinkPath)
-        return platform::hr::Fail;
+    if (faults_.ShouldFail("SetWorkingDirectory") || object == nullptr) return platform::hr::Fail;
     object->fields.workingDirectory = folder;
     return platform::hr::Ok;
 }
 
-platform::HResult SimShell::SaveLink(platform::ComObject file, const std::string& path) {
-    LinkObject* object = persistOf_.count(file) ? Find(file) : nullptr;
-    if (faults_.ShouldFail("Save") || object == nullptr || path.size() > kMaxLinkPath) return platform::hr::Fail;
-    if (!files_.WriteFile(path, LinkFileText(object->fields))) return platform::hr::PathNotFound;
+platform::HResult SimShell::SaveLink(platform::PersistFileObject file, const std::string& path) {
+    LinkObject* object = Find(file);
+    if (faults_.ShouldFail("Save") || object == nullptr) return platform::hr::Fail;
+    if (path.size() > kMaxLinkPath) return platform::hr::Fail;
+    if (!files_.WriteFile(path, LinkFileText(object->fields))) return platform::hr::FromWin32(files_.LastError());
     return platform::hr::Ok;
 }
 
-void SimShell::Release(platform::ComObject object) {
-    auto persist = persistOf_.find(object);
-    platform::ComObject link = persist != persistOf_.end() ? persist->second : object;
-    if (persist != persistOf_.end()) persistOf_.erase(persist);
+void SimShell::ReleaseReference(std::uintptr_t link) {
     auto it = objects_.find(link);
-    if (it == objects_.end()) return;
-    if (--it->second.references == 0) objects_.erase(it);
+    if (it != objects_.end() && --it->second.references == 0) objects_.erase(it);
+}
+
+void SimShell::Release(platform::ShellLinkObject link) { ReleaseReference(static_cast<std::uintptr_t>(link)); }
+
+void SimShell::Release(platform::PersistFileObject file) {
+    auto persist = persistOf_.find(static_cast<std::uintptr_t>(file));
+    if (persist == persistOf_.end()) return;
+    const std::uintptr_t link = persist->second;
+    persistOf_.erase(persist);
+    ReleaseReference(link);
 }
 
 bool SimShell::ReadLink(const std::string& path, platform::LinkFields& fields) {
@@ -118,6 +133,8 @@ bool SimShell::ReadLink(const std::string& path, platform::LinkFields& fields) {
             (void)TakeValue(line, kDescriptionKey, fields.description);
         at = end + 1;
     }
+    if (fields.workingDirectory.size() > kMaxLinkPath) fields.workingDirectory.resize(kMaxLinkPath);
+    if (fields.description.size() > kMaxDescriptionRead) fields.description.resize(kMaxDescriptionRead);
     return true;
 }
 

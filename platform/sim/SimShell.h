@@ -2,6 +2,17 @@
 // The simulated shell: documents opened are recorded;
 // shell links are real objects that save a small text file holding their
 // path, working folder and description into the simulated file system.
+//
+// As measured under Wine (tests/contract/ShellContract.cpp): CoInitialize
+// gives S_OK once and S_FALSE after; a link cannot be created before it
+// (CO_E_NOTINITIALIZED); SetPath gives S_FALSE for a path that does not
+// exist and keeps it, but does not keep a path of MAX_PATH characters or
+// more (S_FALSE too); the working folder and the description take any
+// length and read back as far as a buffer of MAX_PATH or INFOTIPSIZE (1024)
+// bytes holds them; a save into a missing folder fails with 0x80070003. Two answers
+// are Windows' own and not held to Wine, which differs there: a read-only
+// file is not replaced (0x80070005; Wine running as root replaces it), and a
+// link path of MAX_PATH characters or more is refused (Wine saves it).
 
 #include <map>
 #include <string>
@@ -26,13 +37,14 @@ public:
 
     std::intptr_t OpenDocument(const std::string& address) override;
     platform::HResult CoInitialize() override;
-    platform::HResult CreateShellLink(platform::ComObject& link) override;
-    platform::HResult QueryPersistFile(platform::ComObject link, platform::ComObject& file) override;
-    platform::HResult SetLinkPath(platform::ComObject link, const std::string& path) override;
-    platform::HResult SetLinkDescription(platform::ComObject link, const std::string& description) override;
-    platform::HResult SetLinkWorkingDirectory(platform::ComObject link, const std::string& folder) override;
-    platform::HResult SaveLink(platform::ComObject file, const std::string& path) override;
-    void Release(platform::ComObject object) override;
+    platform::HResult CreateShellLink(platform::ShellLinkObject& link) override;
+    platform::HResult QueryPersistFile(platform::ShellLinkObject link, platform::PersistFileObject& file) override;
+    platform::HResult SetLinkPath(platform::ShellLinkObject link, const std::string& path) override;
+    platform::HResult SetLinkDescription(platform::ShellLinkObject link, const std::string& description) override;
+    platform::HResult SetLinkWorkingDirectory(platform::ShellLinkObject link, const std::string& folder) override;
+    platform::HResult SaveLink(platform::PersistFileObject file, const std::string& path) override;
+    void Release(platform::ShellLinkObject link) override;
+    void Release(platform::PersistFileObject file) override;
     void NotifyAssociationsChanged() override { ++notifications_; }
     bool ReadLink(const std::string& path, platform::LinkFields& fields) override;
 
@@ -42,7 +54,9 @@ private:
         platform::LinkFields fields;
         int references = 1;
     };
-    [[nodiscard]] LinkObject* Find(platform::ComObject object);
+    [[nodiscard]] LinkObject* Find(platform::ShellLinkObject link);
+    [[nodiscard]] LinkObject* Find(platform::PersistFileObject file);
+    void ReleaseReference(std::uintptr_t link);
 
     Faults& faults_;
     platform::FileSystem& files_;
@@ -50,11 +64,11 @@ private:
     int coInitializeCalls_ = 0;
     int notifications_ = 0;
     bool initialised_ = false;
-    // Interface pointer -> link object id; the persist-file pointer is the
-    // link's pointer + 1.
-    std::map<platform::ComObject, LinkObject> objects_;
-    std::map<platform::ComObject, platform::ComObject> persistOf_;
-    platform::ComObject nextObject_ = 0x1000;
+    // Link objects by their IShellLinkA pointer; a persist-file pointer is
+    // the link's pointer + 1 while it has not been released.
+    std::map<std::uintptr_t, LinkObject> objects_;
+    std::map<std::uintptr_t, std::uintptr_t> persistOf_;
+    std::uintptr_t nextObject_ = 0x1000;
 };
 
 }  // namespace sim

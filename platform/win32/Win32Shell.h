@@ -10,13 +10,14 @@ class Win32Shell final : public platform::Shell {
 public:
     std::intptr_t OpenDocument(const std::string& address) override;
     platform::HResult CoInitialize() override;
-    platform::HResult CreateShellLink(platform::ComObject& link) override;
-    platform::HResult QueryPersistFile(platform::ComObject link, platform::ComObject& file) override;
-    platform::HResult SetLinkPath(platform::ComObject link, const std::string& path) override;
-    platform::HResult SetLinkDescription(platform::ComObject link, const std::string& description) override;
-    platform::HResult SetLinkWorkingDirectory(platform::ComObject link, const std::string& folder) override;
-    platform::HResult SaveLink(platform::ComObject file, const std::string& path) override;
-    void Release(platform::ComObject object) override;
+    platform::HResult CreateShellLink(platform::ShellLinkObject& link) override;
+    platform::HResult QueryPersistFile(platform::ShellLinkObject link, platform::PersistFileObject& file) override;
+    platform::HResult SetLinkPath(platform::ShellLinkObject link, const std::string& path) override;
+    platform::HResult SetLinkDescription(platform::ShellLinkObject link, const std::string& description) override;
+    platform::HResult SetLinkWorkingDirectory(platform::ShellLinkObject link, const std::string& folder) override;
+    platform::HResult SaveLink(platform::PersistFileObject file, const std::string& path) override;
+    void Release(platform::ShellLinkObject link) override;
+    void Release(platform::PersistFileObject file) override;
     void NotifyAssociationsChanged() override;
     bool ReadLink(const std::string& path, platform::LinkFields& fields) override;
 };

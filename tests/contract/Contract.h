@@ -92,6 +92,10 @@ public:
     // ended (on Windows every child registers one); none on the
     // simulation, which has no run-time library.
     [[nodiscard]] virtual std::optional<bool> ExitHandlersRan(platform::ProcessId child) = 0;
+    // Runs `body` on a thread whose component-system state is fresh: a new
+    // thread of the real process; the simulation's single thread of the
+    // test's fresh machine.
+    virtual void RunOnFreshThread(const std::function<void()>& body) = 0;
 };
 
 // The child side of StartChild: runs the role that the command line names

@@ -52,6 +52,7 @@ public:
     std::string Scratch() override { return scratch_; }
     std::string ScratchKey() override { return key_; }
     bool Is64BitWindows() override { return false; }
+    void RunOnFreshThread(const std::function<void()>& body) override { body(); }
 
     std::optional<platform::StartedProcess> StartChild(const std::string& role, const std::string& argument,
                                                        const std::string& currentFolder) override {

@@ -8,6 +8,7 @@
 
 #include <cstdio>
 #include <cstdlib>
+#include <functional>
 #include <memory>
 #include <string>
 #include <vector>
@@ -136,6 +137,11 @@ private:
     std::string scratch_;
 };
 
+DWORD WINAPI RunBody(LPVOID body) {
+    (*static_cast<const std::function<void()>*>(body))();
+    return 0;
+}
+
 bool RunningOn64BitWindows() {
     BOOL wow64 = FALSE;
     return IsWow64Process(GetCurrentProcess(), &wow64) && wow64;
@@ -173,6 +179,12 @@ public:
     std::string Scratch() override { return scratch_; }
     std::string ScratchKey() override { return key_; }
     bool Is64BitWindows() override { return RunningOn64BitWindows(); }
+    void RunOnFreshThread(const std::function<void()>& body) override {
+        HANDLE thread = CreateThread(nullptr, 0, RunBody, const_cast<std::function<void()>*>(&body), 0, nullptr);
+        if (thread == nullptr) return ReportFailure(__FILE__, __LINE__, "CreateThread failed");
+        WaitForSingleObject(thread, INFINITE);
+        CloseHandle(thread);
+    }
 
     std::optional<platform::StartedProcess> StartChild(const std::string& role, const std::string& argument,
                                                        const std::string& currentFolder) override {
