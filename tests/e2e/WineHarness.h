@@ -48,6 +48,7 @@ std::string ContractTestsExe();
 std::string GuiDriverExe();
 std::string MessageBoxProbeExe();
 std::string FileHolderExe();
+std::string ListProbeExe();
 
 struct RunResult {
     int exitCode = -1;  // the process's exit code (modulo 256); -1 after a time-out
