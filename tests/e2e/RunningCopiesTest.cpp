@@ -99,8 +99,13 @@ public:
             std::this_thread::sleep_for(std::chrono::milliseconds(200));
         }
         EXPECT_GT(CountLines(prefix_, " window="), before) << prefix_.ReadFile(kTrace).value_or("");
-        const auto trace = Lines(prefix_.ReadFile(kTrace).value_or(""));
-        return trace.empty() ? "" : trace.back().substr(0, trace.back().find(' '));
+        // The other copies trace the new one's arrival meanwhile: its id is
+        // the one on the last window line.
+        std::string id;
+        for (const auto& line : Lines(prefix_.ReadFile(kTrace).value_or(""))) {
+            if (line.find(" window=") != std::string::npos) id = line.substr(0, line.find(' '));
+        }
+        return id;
     }
 
 private:
@@ -223,7 +228,8 @@ TEST_P(RunningCopiesTest, YesClosesEveryCopyAndTheInstallationCompletes) {
     const auto traces = TraceByCopy(prefix);
     for (const std::string& id : {plain, stubborn}) {
         const auto& lines = traces.at(id);
-        EXPECT_NE(std::find(lines.begin(), lines.end(), "close wparam=1001 lparam=0"), lines.end()) << id;
+        EXPECT_NE(std::find(lines.begin(), lines.end(), "close wparam=1001 lparam=0"), lines.end())
+            << id << "\n" << prefix.ReadFile(kTrace).value_or("");
         // Ended, not returned from its message loop.
         EXPECT_EQ(std::count_if(lines.begin(), lines.end(), [](const auto& l) { return l.rfind("exit", 0) == 0; }),
                   0) << id;
