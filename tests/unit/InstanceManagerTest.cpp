@@ -3,6 +3,7 @@
 // back raw by name and offset as the product would read them.
 #include <gtest/gtest.h>
 
+#include "app/SetupApp.h"
 #include "instances/InstanceManager.h"
 #include "tests/unit/InstanceFixtures.h"
 
@@ -265,5 +266,61 @@ TEST_F(InstanceManagerTest, ACopyWithoutMainWindowIsNotNotified) {
     EXPECT_TRUE(programs.Posted(hidden).empty());
     EXPECT_EQ(programs.Posted(shown).size(), 1u);
 }
+
+
+// --- The setup process's membership ---------------------------------------------
+
+// Every run is listed from before start-up until the process-wide objects
+// are destroyed at its normal end; an end at once leaves its entry behind.
+struct EndCase {
+    const char* name;
+    std::string arguments;
+    app::Outcome relaunch;
+    bool staysListed;
+};
+
+const EndCase kEndCases[] = {
+    {"RelaunchFails", "-s", app::Returned(-1), false},
+    {"RelaunchEndsAtOnce", "-s", app::EndAtOnce(0), true},
+    {"FinishRemovalEndsNormally", "-delself \"C:\\Program Files\\Lumetra 6\\OrvUnInst.exe\"", app::Returned(-1),
+     false},
+};
+
+void PrintTo(const EndCase& c, std::ostream* out) { *out << c.name; }
+
+class SetupMembershipTest : public InstanceManagerTest, public testing::WithParamInterface<EndCase> {};
+
+TEST_P(SetupMembershipTest, FollowsTheEndOfTheProcess) {
+    const EndCase& c = GetParam();
+    const auto p = programs.StartCopy();
+    ASSERT_TRUE(machine.files.AddFile("C:\\Temp\\OrvUnInst.exe", "MZ setup"));
+    const auto started = machine.StartProcess("\"C:\\Temp\\OrvUnInst.exe\" " + c.arguments);
+    ASSERT_TRUE(started) << machine.Dump();
+    const platform::ProcessId run = *started;
+
+    std::vector<platform::ProcessId> listedDuringStartUp;
+    app::Handovers handovers;
+    handovers.closeRunningInstances = [&](bool, const std::vector<std::string>&, const std::string&) {
+        listedDuringStartUp = RawList(machine.Process(run).System().kernel).Ids();
+        return true;
+    };
+    handovers.runInstallDriver = [] { return app::Returned(1); };
+    handovers.relaunchFromTemp = [&] { return c.relaunch; };
+    handovers.finishRemoval = [&](const std::string&) {
+        listedDuringStartUp = RawList(machine.Process(run).System().kernel).Ids();
+        return app::EndNormally(0);
+    };
+
+    machine.RunNext([&](platform::System& system) { return app::RunSetupProcess(system, handovers); });
+
+    EXPECT_EQ(listedDuringStartUp, (std::vector<platform::ProcessId>{p, run}));
+    const auto expected = c.staysListed ? std::vector<platform::ProcessId>{p, run} : std::vector<platform::ProcessId>{p};
+    EXPECT_EQ(raw.Ids(), expected);
+    const PostedMessage left{instances_test::kWmInstanceRemoved, 0, static_cast<std::intptr_t>(run)};
+    EXPECT_EQ(programs.Received(p, left), c.staysListed ? 0u : 1u);
+}
+
+INSTANTIATE_TEST_SUITE_P(End, SetupMembershipTest, testing::ValuesIn(kEndCases),
+                         [](const testing::TestParamInfo<EndCase>& param) { return param.param.name; });
 
 }  // namespace
