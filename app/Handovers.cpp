@@ -1,17 +1,20 @@
 #include "app/Handovers.h"
 
 #include "install/InstallDriver.h"
+#include "instances/CloseRunningInstances.h"
 
 namespace app {
 
 // The run modes' own operations arrive one by one; until an operation is
 // there, its entry does the least that keeps its contract: nothing is
 // installed, nothing removed, and the run ends without claiming success.
-Handovers BindHandovers([[maybe_unused]] platform::System& system, [[maybe_unused]] SetupState& state) {
+Handovers BindHandovers([[maybe_unused]] platform::System& system, [[maybe_unused]] SetupState& state,
+                        instances::COXInstanceManager& instanceList) {
     Handovers handovers;
-    // No shared list of running copies is joined yet, so there is none to close.
-    handovers.closeRunningInstances = [](bool, const std::vector<std::string>&, const std::string&) {
-        return true;
+    handovers.closeRunningInstances = [&system, &instanceList](bool installMode,
+                                                               const std::vector<std::string>& arguments,
+                                                               const std::string& title) {
+        return instances::CloseRunningInstances(system, instanceList, installMode, arguments, title);
     };
     // The wizard is not there yet: a run that needs it ends as cancelled.
     handovers.runInstallDriver = [&system, &state] {

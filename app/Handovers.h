@@ -9,6 +9,7 @@
 
 #include "app/Outcome.h"
 #include "app/SetupState.h"
+#include "instances/InstanceManager.h"
 #include "platform/System.h"
 
 namespace app {
@@ -30,7 +31,9 @@ struct Handovers {
     std::function<Outcome(const std::string& firstStagePath)> finishRemoval;
 };
 
-// The real operations of each run mode, working on this system and state.
-[[nodiscard]] Handovers BindHandovers(platform::System& system, SetupState& state);
+// The real operations of each run mode, working on this system and state
+// and on the process's membership of the shared instance list.
+[[nodiscard]] Handovers BindHandovers(platform::System& system, SetupState& state,
+                                      instances::COXInstanceManager& instanceList);
 
 }  // namespace app

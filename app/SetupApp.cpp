@@ -89,11 +89,12 @@ bool CSetupApp::ConfirmUninstall(const std::string& title) {
 }
 
 ProcessObjects::ProcessObjects(platform::System& system, Handovers handovers)
-    : application(system, state, std::move(handovers)) {
+    : instanceList(system), application(system, state, std::move(handovers)) {
     ResolveIsWow64Process(state, system.env);
 }
 
-ProcessObjects::ProcessObjects(platform::System& system) : application(system, state, BindHandovers(system, state)) {
+ProcessObjects::ProcessObjects(platform::System& system)
+    : instanceList(system), application(system, state, BindHandovers(system, state, instanceList)) {
     ResolveIsWow64Process(state, system.env);
 }
 

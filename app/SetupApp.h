@@ -10,6 +10,7 @@
 #include "app/Handovers.h"
 #include "app/Outcome.h"
 #include "app/SetupState.h"
+#include "instances/InstanceManager.h"
 #include "platform/Framework.h"
 
 namespace app {
@@ -57,7 +58,9 @@ public:
     explicit ProcessObjects(platform::System& system);
 
     // The shared instance list object comes first, before the application
-    // object, so that it is destroyed last.
+    // object, so that it is destroyed last: this process is listed from
+    // before start-up until after the application object has gone.
+    instances::COXInstanceManager instanceList;
     CSetupApp application;
     SetupState state;
 };

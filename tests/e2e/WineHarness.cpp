@@ -569,6 +569,7 @@ std::string GuiDriverExe() { return Win32BuildDir() + "/tests/fixtures/GuiDriver
 std::string MessageBoxProbeExe() { return Win32BuildDir() + "/tests/fixtures/MessageBoxProbe/MessageBoxProbe.exe"; }
 std::string FileHolderExe() { return Win32BuildDir() + "/tests/fixtures/FileHolder/FileHolder.exe"; }
 std::string PlantedLibraryDll() { return Win32BuildDir() + "/tests/fixtures/PlantedLibrary/planted.dll"; }
+std::string ListProbeExe() { return Win32BuildDir() + "/tests/fixtures/ListProbe/ListProbe.exe"; }
 
 std::string Difference(const PrefixSnapshot& before, const PrefixSnapshot& after) {
     std::string out;

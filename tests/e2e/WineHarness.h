@@ -49,6 +49,7 @@ std::string GuiDriverExe();
 std::string MessageBoxProbeExe();
 std::string FileHolderExe();
 std::string PlantedLibraryDll();
+std::string ListProbeExe();
 
 struct RunResult {
     int exitCode = -1;  // the process's exit code (modulo 256); -1 after a time-out

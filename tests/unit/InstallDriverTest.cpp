@@ -379,7 +379,8 @@ TEST(InstallDriver, InstallModeOfStartUpRunsTheDriver) {
     fixtures::AddSetupFolder(m, {6, 1, 0, 0});
     m.env.SetProgram(std::string(fixtures::kSetupFolder) + "\\OrvUnInst.exe", {"-install", "-s", "-nodeskico"});
     app::SetupState state;
-    app::CSetupApp application(m.System(), state, app::BindHandovers(m.System(), state));
+    instances::COXInstanceManager instanceList(m.System());
+    app::CSetupApp application(m.System(), state, app::BindHandovers(m.System(), state, instanceList));
 
     EXPECT_FALSE(application.InitInstance());
     EXPECT_TRUE(m.ui.Shown().empty());

@@ -171,7 +171,8 @@ TEST(StartUp, DeclinedConfirmationTouchesNothing) {
     machine.env.SetProgram("C:\\Program Files\\Lumetra 6\\OrvUnInst.exe");
     const std::string before = machine.registry.Dump() + machine.files.Dump();
     app::SetupState state;
-    app::CSetupApp application(machine.System(), state, app::BindHandovers(machine.System(), state));
+    instances::COXInstanceManager instanceList(machine.System());
+    app::CSetupApp application(machine.System(), state, app::BindHandovers(machine.System(), state, instanceList));
 
     EXPECT_FALSE(application.InitInstance());
     EXPECT_EQ(machine.registry.Dump() + machine.files.Dump(), before);

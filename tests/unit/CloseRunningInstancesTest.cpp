@@ -1,0 +1,293 @@
+// Closing the running copies of the product before files are touched, on
+// the simulated Windows: who is counted, when the user is asked, what each
+// copy receives, and which listed ids are left alone.
+#include <gtest/gtest.h>
+
+#include "instances/CloseRunningInstances.h"
+#include "tests/unit/InstanceFixtures.h"
+
+namespace {
+
+using instances::COXInstanceManager;
+using instances_test::Programs;
+using instances_test::RawList;
+using sim::PostedMessage;
+
+const std::string kTitle = "Lumetra Setup";
+const std::string kOneCopy =
+    "1 instance of Lumetra is currently opened. If you click \"Yes\" button, SETUP will try to close it without "
+    "saving any editing work you may have done. \n\nContinue installation?";
+const std::string kThreeCopies =
+    "3 instances of Lumetra are currently opened. ff you click \"Yes\" button, SETUP will try to close them without "
+    "saving any editing work you may have done. \n\nContinue installation?";
+const std::string kAborted =
+    "Setup of Lumetra aborted. Please close other instances of Lumetra manually, saving any editing work you have "
+    "done in them, then restart this setup program.";
+const PostedMessage kCloseRequest{0x0010, 1001, 0};
+const std::vector<std::string> kInstall = {"C:\\Downloads\\Lumetra6\\setup.exe"};
+const std::vector<std::string> kUninstall = {"C:\\Program Files\\Lumetra 6\\OrvUnInst.exe"};
+
+class CloseRunningInstancesTest : public testing::Test {
+protected:
+    // The setup joins the list, as it does while it loads, and closes the
+    // copies it finds.
+    bool Close(bool installMode, const std::vector<std::string>& arguments) {
+        if (!list) list = std::make_unique<COXInstanceManager>(setup);
+        return instances::CloseRunningInstances(setup, *list, installMode, arguments, kTitle);
+    }
+    [[nodiscard]] bool Running(platform::ProcessId id) const { return machine.kernel.IsRunning(id); }
+    [[nodiscard]] std::optional<std::uint32_t> ExitCode(platform::ProcessId id) const {
+        return machine.kernel.Find(id)->exitCode;
+    }
+    [[nodiscard]] std::vector<std::string> Shown() const {
+        std::vector<std::string> texts;
+        for (const auto& box : machine.ui.Shown()) texts.push_back(box.text);
+        return texts;
+    }
+
+    sim::Machine machine;
+    platform::System& setup = machine.System();
+    Programs programs{machine};
+    std::unique_ptr<COXInstanceManager> list;
+};
+
+TEST_F(CloseRunningInstancesTest, AloneAsksNothingAndClosesNothing) {
+    EXPECT_TRUE(Close(true, kInstall));
+    EXPECT_TRUE(machine.ui.Shown().empty());
+    EXPECT_EQ(machine.kernel.Find(machine.FirstProcessId())->exitCode, std::nullopt);
+}
+
+// The question names the number of other copies; Yes is its default.
+TEST_F(CloseRunningInstancesTest, AsksAboutOneCopyOrAboutSeveralByNumber) {
+    for (int copies : {1, 3}) {
+        SCOPED_TRACE(copies);
+        sim::Machine local;
+        Programs others(local);
+        for (int i = 0; i < copies; ++i) (void)others.StartCopy();
+        COXInstanceManager setupList(local.System());
+        local.ui.Answer(platform::answer::Yes);
+
+        EXPECT_TRUE(instances::CloseRunningInstances(local.System(), setupList, true, kInstall, kTitle));
+        ASSERT_EQ(local.ui.Shown().size(), 1u);
+        const auto& box = local.ui.Shown()[0];
+        EXPECT_EQ(box.text, copies == 1 ? kOneCopy : kThreeCopies);
+        EXPECT_EQ(box.title, kTitle);
+        EXPECT_EQ(box.flags, 0x34u);
+    }
+}
+
+TEST_F(CloseRunningInstancesTest, NoLeavesEveryCopyRunningAndSaysWhy) {
+    const auto p = programs.StartCopy();
+    const auto q = programs.StartCopy();
+    machine.ui.Answer(platform::answer::No);
+
+    EXPECT_FALSE(Close(true, kInstall));
+
+    ASSERT_EQ(machine.ui.Shown().size(), 2u);
+    EXPECT_EQ(machine.ui.Shown()[1].text, kAborted);
+    EXPECT_EQ(machine.ui.Shown()[1].title, kTitle);
+    EXPECT_EQ(machine.ui.Shown()[1].flags, 0x40u);
+    for (const auto id : {p, q}) {
+        EXPECT_TRUE(Running(id));
+        EXPECT_EQ(programs.Received(id, kCloseRequest), 0u);
+    }
+}
+
+// Each copy is asked to close and then ended with exit code 0, in list
+// order; the setup's own entry is not visited.
+TEST_F(CloseRunningInstancesTest, YesClosesAndEndsEachCopy) {
+    const auto p = programs.StartCopy();
+    const auto q = programs.StartCopy();
+    machine.ui.Answer(platform::answer::Yes);
+    const std::uint64_t before = machine.kernel.clock;
+
+    EXPECT_TRUE(Close(true, kInstall));
+
+    for (const auto id : {p, q}) {
+        EXPECT_EQ(programs.Posted(id).back(), kCloseRequest);
+        EXPECT_EQ(ExitCode(id), 0u);
+    }
+    EXPECT_TRUE(Running(machine.FirstProcessId()));
+    // 10 ms after each request, and the ends are seen at once.
+    EXPECT_EQ(machine.kernel.clock - before, 20u);
+}
+
+struct QuestionCase {
+    const char* name;
+    bool installMode;
+    std::vector<std::string> arguments;
+    bool asks;
+};
+
+const QuestionCase kQuestionCases[] = {
+    {"InstallDashS", true, {"OrvUnInst.exe", "-install", "-s"}, false},
+    {"SlashSInPositionTwo", true, {"setup.exe", "-runafter", "/s"}, false},
+    {"UpperCaseLater", true, {"setup.exe", "-install", "-allusers", "/S"}, false},
+    {"LoneDashS", true, {"setup.exe", "-s"}, true},
+    {"LoneSlashS", true, {"setup.exe", "/s"}, true},
+    {"PartOfAnArgument", true, {"setup.exe", "-install", "-silent"}, true},
+    {"UninstallMode", false, {"OrvUnInst.exe"}, false},
+};
+
+class QuestionTest : public CloseRunningInstancesTest, public testing::WithParamInterface<QuestionCase> {};
+
+TEST_P(QuestionTest, IsAskedUnlessSuppressed) {
+    const QuestionCase& c = GetParam();
+    const auto p = programs.StartCopy();
+    machine.ui.Answer(platform::answer::Yes);
+
+    EXPECT_TRUE(Close(c.installMode, c.arguments));
+
+    EXPECT_EQ(machine.ui.Shown().size(), c.asks ? 1u : 0u);
+    EXPECT_EQ(programs.Posted(p).back(), kCloseRequest);
+    EXPECT_FALSE(Running(p));
+}
+
+INSTANTIATE_TEST_SUITE_P(Arguments, QuestionTest, testing::ValuesIn(kQuestionCases),
+                         [](const testing::TestParamInfo<QuestionCase>& param) { return param.param.name; });
+
+// A copy started after the setup stands behind the setup's own entry,
+// which counts among the `others` visited: it is not closed.
+TEST_F(CloseRunningInstancesTest, ACopyListedAfterTheSetupKeepsRunning) {
+    const auto p = programs.StartCopy();
+    list = std::make_unique<COXInstanceManager>(setup);
+    const auto r = programs.StartCopy();
+
+    EXPECT_TRUE(Close(false, kUninstall));
+
+    EXPECT_FALSE(Running(p));
+    EXPECT_TRUE(Running(r));
+    EXPECT_EQ(programs.Received(r, kCloseRequest), 0u);
+}
+
+// A copy without a main window gets no close request but is ended all the
+// same; one whose main window has another title or style neither.
+TEST_F(CloseRunningInstancesTest, ACopyWithoutMainWindowIsEndedWithoutRequest) {
+    for (const char* title : {"", "lumetra 6", "OleMainThreadWndName"}) {
+        SCOPED_TRACE(title);
+        sim::Machine local;
+        Programs others(local);
+        const auto p = others.StartCopy(title);
+        COXInstanceManager setupList(local.System());
+
+        EXPECT_TRUE(instances::CloseRunningInstances(local.System(), setupList, false, kUninstall, kTitle));
+
+        EXPECT_EQ(local.kernel.Find(p)->exitCode, 0u);
+        if (*title != '\0') {
+            EXPECT_TRUE(others.Posted(p).empty());
+        }
+    }
+}
+
+// A copy that this user may not end still gets the request, and the next
+// copy is handled as usual.
+TEST_F(CloseRunningInstancesTest, ACopyThatCannotBeOpenedGetsTheRequestOnly) {
+    const auto p = programs.StartCopy();
+    const auto q = programs.StartCopy();
+    list = std::make_unique<COXInstanceManager>(setup);
+    // Counting opens P, then Q; the walk opens P again: that one fails.
+    machine.faults.FailCall("OpenProcess", 3);
+
+    EXPECT_TRUE(Close(false, kUninstall));
+
+    EXPECT_EQ(programs.Posted(p).back(), kCloseRequest);
+    EXPECT_TRUE(Running(p));
+    EXPECT_EQ(programs.Posted(q).back(), kCloseRequest);
+    EXPECT_FALSE(Running(q));
+}
+
+// Copies that leave while the question is shown: the walk uses the list as
+// it is afterwards and stops at its end.
+class LeavingUi final : public platform::Ui {
+public:
+    explicit LeavingUi(std::function<void()> onAsk) : onAsk_(std::move(onAsk)) {}
+    int MessageBox(const std::string&, const std::string&, std::uint32_t) override {
+        onAsk_();
+        return platform::answer::Yes;
+    }
+
+private:
+    std::function<void()> onAsk_;
+};
+
+TEST_F(CloseRunningInstancesTest, AListShorterThanTheCountEndsTheWalk) {
+    const auto p = programs.StartCopy();
+    const auto q = programs.StartCopy();
+    const auto r = programs.StartCopy();
+    list = std::make_unique<COXInstanceManager>(setup);
+    LeavingUi ui([&] {
+        programs.Leave(q);
+        programs.Leave(r);
+        machine.kernel.EndProcess(q, 0);
+        machine.kernel.EndProcess(r, 0);
+    });
+    platform::System asking{setup.registry, setup.files,   setup.env,       setup.codePage, setup.resources,
+                            ui,             setup.shell,   setup.modules,   setup.processes, setup.kernel,
+                            setup.windows};
+
+    EXPECT_TRUE(instances::CloseRunningInstances(asking, *list, true, kInstall, kTitle));
+
+    EXPECT_EQ(ExitCode(p), 0u);
+    EXPECT_EQ(programs.Posted(p).back(), kCloseRequest);
+}
+
+// Listed ids that are no running copy of the product are neither counted
+// nor ended: an entry left by a copy that crashed, and an id that another
+// program now has.
+TEST_F(CloseRunningInstancesTest, StaleEntriesAreNeitherCountedNorEnded) {
+    const auto crashed = programs.StartCopy();
+    const auto p = programs.StartCopy();
+    programs.Crash(crashed);
+    const auto editor = programs.Start("C:\\Windows\\notepad.exe");
+    list = std::make_unique<COXInstanceManager>(setup);
+    ASSERT_TRUE(list->AddInstance(editor));  // as any process could write it
+    RawList raw(setup.kernel);
+    ASSERT_EQ(raw.Ids(), (std::vector<platform::ProcessId>{crashed, p, machine.FirstProcessId(), editor}));
+    machine.ui.Answer(platform::answer::Yes);
+
+    EXPECT_TRUE(Close(true, kInstall));
+
+    EXPECT_EQ(Shown(), std::vector<std::string>{kOneCopy});
+    EXPECT_EQ(ExitCode(p), 0u);
+    EXPECT_TRUE(Running(editor));
+    EXPECT_EQ(ExitCode(crashed), 3u);
+    // The list is the product's too: it is left as it was.
+    EXPECT_EQ(raw.Ids(), (std::vector<platform::ProcessId>{crashed, p, machine.FirstProcessId(), editor}));
+}
+
+TEST_F(CloseRunningInstancesTest, OnlyStaleEntriesAskNothing) {
+    const auto crashed = programs.StartCopy();
+    const auto left = programs.StartCopy();
+    list = std::make_unique<COXInstanceManager>(setup);
+    programs.Crash(crashed);
+    programs.Leave(left);
+    ASSERT_EQ(RawList(setup.kernel).Ids(), (std::vector<platform::ProcessId>{crashed, machine.FirstProcessId()}));
+    EXPECT_TRUE(Close(true, kInstall));
+    EXPECT_TRUE(machine.ui.Shown().empty());
+}
+
+// Another run of the setup, its wizard or message box open, is listed like
+// a copy and closed like one; a setup run without a window is no copy.
+TEST_F(CloseRunningInstancesTest, AnotherSetupRunWithItsWindowIsClosedLikeACopy) {
+    const auto other = programs.StartCopy("Lumetra Setup", "C:\\Downloads\\Lumetra6\\setup.exe");
+    const auto silent = programs.StartCopy("", "C:\\Temp\\setup.exe");
+    machine.ui.Answer(platform::answer::Yes);
+
+    EXPECT_TRUE(Close(true, kInstall));
+
+    EXPECT_EQ(Shown(), std::vector<std::string>{kOneCopy});
+    EXPECT_EQ(programs.Posted(other).back(), kCloseRequest);
+    EXPECT_EQ(ExitCode(other), 0u);
+    EXPECT_TRUE(Running(silent));
+}
+
+TEST_F(CloseRunningInstancesTest, AnUnreadableListClosesNothing) {
+    const auto p = programs.StartCopy();
+    list = std::make_unique<COXInstanceManager>(setup);
+    machine.faults.FailCall("MapViewOfFile", 1);
+    EXPECT_TRUE(Close(true, kInstall));
+    EXPECT_TRUE(machine.ui.Shown().empty());
+    EXPECT_TRUE(Running(p));
+}
+
+}  // namespace
