@@ -1,6 +1,7 @@
 #include "app/Handovers.h"
 
 #include "install/InstallDriver.h"
+#include "uninstall/SelfRemoval.h"
 
 namespace app {
 
@@ -17,10 +18,10 @@ Handovers BindHandovers([[maybe_unused]] platform::System& system, [[maybe_unuse
     handovers.runInstallDriver = [&system, &state] {
         return install::RunInstallDriver(system, state, [] { return false; });
     };
-    // Reports that the temporary copy could not be started; nothing is removed.
-    handovers.relaunchFromTemp = [] { return -1; };
-    // Ends the process without removing anything.
-    handovers.finishRemoval = [&system](const std::string&) { system.env.ExitProcess(0); };
+    handovers.relaunchFromTemp = [&system, &state] { return uninstall::RelaunchFromTemp(system, state); };
+    handovers.finishRemoval = [&system, &state](const std::string& firstStagePath) {
+        system.env.ExitProcess(uninstall::FinishRemoval(system, state, firstStagePath));
+    };
     return handovers;
 }
 
