@@ -4,16 +4,14 @@ namespace platform::text {
 
 namespace {
 
-// Length in bytes of the character that starts at `pos`: a lead byte with a
-// byte after it makes a double-byte character.
+char FoldAscii(char c) { return (c >= 'A' && c <= 'Z') ? static_cast<char>(c - 'A' + 'a') : c; }
+
+}  // namespace
+
 std::size_t CharLength(CodePage& cp, std::string_view s, std::size_t pos) {
     if (pos + 1 < s.size() && cp.IsLeadByte(static_cast<unsigned char>(s[pos]))) return 2;
     return 1;
 }
-
-char FoldAscii(char c) { return (c >= 'A' && c <= 'Z') ? static_cast<char>(c - 'A' + 'a') : c; }
-
-}  // namespace
 
 std::size_t CharStart(CodePage& cp, std::string_view s, std::size_t pos) {
     std::size_t at = 0;
@@ -64,6 +62,17 @@ std::string ToLower(CodePage& cp, std::string_view s) {
         if (CharLength(cp, out, at) == 1) out[at] = FoldAscii(out[at]);
     }
     return out;
+}
+
+bool EqualsNoCase(CodePage& cp, std::string_view a, std::string_view b) {
+    if (a.size() != b.size()) return false;
+    for (std::size_t at = 0; at < a.size();) {
+        const std::size_t length = CharLength(cp, a, at);
+        if (length != CharLength(cp, b, at)) return false;
+        if (length == 1 ? FoldAscii(a[at]) != FoldAscii(b[at]) : a.substr(at, 2) != b.substr(at, 2)) return false;
+        at += length;
+    }
+    return true;
 }
 
 bool EqualsNoCase(std::string_view a, std::string_view b) {

@@ -2,6 +2,8 @@
 
 #include <array>
 
+#include "app/Paths.h"
+#include "app/Product.h"
 #include "install/Detection.h"
 #include "install/FileDeployment.h"
 #include "platform/Text.h"
@@ -60,18 +62,6 @@ void ForEachEntry(platform::System& system, platform::FileHandle log, LogEntryKi
 // The shell folders of both scopes that "Made Dir: " entries are checked
 // against: the programs folders below which they may remove folders, and
 // every shell folder, which they never remove.
-struct ShellFolderValue {
-    platform::RegKey root;
-    const char* name;
-    bool programs;
-};
-constexpr ShellFolderValue kShellFolderValues[] = {
-    {platform::kLocalMachine, "Common Programs", true}, {platform::kCurrentUser, "Programs", true},
-    {platform::kLocalMachine, "Common Startup", false}, {platform::kCurrentUser, "Startup", false},
-    {platform::kLocalMachine, "Common Start Menu", false}, {platform::kCurrentUser, "Start Menu", false},
-    {platform::kLocalMachine, "Common Desktop", false}, {platform::kCurrentUser, "Desktop", false},
-};
-
 struct ShellFolders {
     std::vector<std::string> programs;
     std::vector<std::string> all;
@@ -79,11 +69,13 @@ struct ShellFolders {
 
 ShellFolders ReadShellFolders(platform::System& system) {
     ShellFolders folders;
-    for (const auto& value : kShellFolderValues) {
-        const std::string path = install::ReadRegString(system, value.root, install::kShellFoldersKey, value.name);
-        if (path.empty()) continue;
-        folders.all.push_back(path);
-        if (value.programs) folders.programs.push_back(path);
+    for (const app::ShellFolderNames& scope : {app::kAllUsersFolders, app::kCurrentUserFolders}) {
+        for (const char* name : {scope.programs, scope.desktop, scope.startup}) {
+            const std::string path = install::ReadRegString(system, scope.root, app::kShellFoldersKey, name);
+            if (path.empty()) continue;
+            folders.all.push_back(path);
+            if (name == scope.programs) folders.programs.push_back(path);
+        }
     }
     return folders;
 }
@@ -106,7 +98,7 @@ bool MayRemoveMadeFolder(platform::CodePage& codePage, const ShellFolders& folde
 void RemoveFolderAndEmptyParents(platform::System& system, const ShellFolders& folders, std::string folder) {
     if (HasDotPart(system.codePage, folder)) return;
     while (MayRemoveMadeFolder(system.codePage, folders, folder) && system.files.RemoveDirectory(folder))
-        folder = install::ParentFolder(system.codePage, folder);
+        folder = app::path::ParentFolder(system.codePage, folder);
 }
 
 // A file in use refuses deletion with a sharing violation, or, when it is a
@@ -217,14 +209,14 @@ void RemoveLoggedFiles(platform::System& system, const std::string& logPath, con
             const std::string_view tag = TagOf(kind);
             if (!BeginsWithTag(line, tag)) continue;
             const std::string operand = SplitRemovalOperand(system.codePage, line, tag);
-            if (IsInsideOperand(system.codePage, operand))
+            if (app::path::StaysInsideFolder(system.codePage, operand))
                 (void)DeleteMatchingFiles(system, operand, folder, deferred);
         }
     }
     // Files before folders: a listed folder can only go once it is empty.
     system.files.Rewind(log);
     ForEachEntry(system, log, LogEntryKind::MakeDir, [&](const std::string& subFolder) {
-        if (IsInsideOperand(system.codePage, subFolder)) (void)system.files.RemoveDirectory(folder + "\\" + subFolder);
+        if (app::path::StaysInsideFolder(system.codePage, subFolder)) (void)system.files.RemoveDirectory(folder + "\\" + subFolder);
     });
     system.files.CloseFile(log);
 }

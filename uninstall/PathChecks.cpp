@@ -47,12 +47,6 @@ bool HasDotPart(platform::CodePage& codePage, std::string_view path) {
     return false;
 }
 
-bool IsInsideOperand(platform::CodePage& codePage, std::string_view operand) {
-    if (operand.empty() || IsSeparator(operand.front())) return false;
-    if (text::FindChar(codePage, operand, ':') != text::npos) return false;
-    return !HasDotPart(codePage, operand);
-}
-
 bool IsAbsoluteLocalPath(platform::CodePage& codePage, std::string_view path) {
     return path.size() >= 3 && IsAsciiLetter(path[0]) && path[1] == ':' && IsSeparator(path[2]) &&
            !HasDotPart(codePage, path);
@@ -69,23 +63,22 @@ bool IsShortcutPath(platform::CodePage& codePage, std::string_view path) {
            text::CharStart(codePage, folded, at) == at;
 }
 
-std::string ComparablePath(platform::CodePage& codePage, std::string_view path) {
-    std::string folded = text::ToLower(codePage, path);
-    if (text::EndsWithChar(codePage, folded, '\\')) folded.pop_back();
-    return folded;
+std::string WithoutTrailingBackslash(platform::CodePage& codePage, std::string_view path) {
+    std::string trimmed(path);
+    if (text::EndsWithChar(codePage, trimmed, '\\')) trimmed.pop_back();
+    return trimmed;
 }
 
 bool SamePath(platform::CodePage& codePage, std::string_view a, std::string_view b) {
-    return ComparablePath(codePage, a) == ComparablePath(codePage, b);
+    return text::EqualsNoCase(codePage, WithoutTrailingBackslash(codePage, a), WithoutTrailingBackslash(codePage, b));
 }
 
 bool IsBelowFolder(platform::CodePage& codePage, std::string_view path, std::string_view folder) {
-    const std::string below = ComparablePath(codePage, path);
-    const std::string above = ComparablePath(codePage, folder);
-    // The byte after the folder's text starts a character, since both texts
-    // agree up to there.
-    return !above.empty() && below.size() > above.size() + 1 && below.compare(0, above.size(), above) == 0 &&
-           below[above.size()] == '\\';
+    const std::string above = WithoutTrailingBackslash(codePage, folder);
+    // The folder's text, compared as characters, then a separator of the path's own.
+    return !above.empty() && path.size() > above.size() + 1 &&
+           text::CharStart(codePage, path, above.size()) == above.size() && path[above.size()] == '\\' &&
+           text::EqualsNoCase(codePage, path.substr(0, above.size()), above);
 }
 
 }  // namespace uninstall

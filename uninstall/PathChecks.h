@@ -18,11 +18,6 @@ namespace uninstall {
 // ".." among them, and what Windows shortens to them).
 [[nodiscard]] bool HasDotPart(platform::CodePage& codePage, std::string_view path);
 
-// A removal operand of a file entry or a "Make Dir: " entry names something
-// inside the installation folder: not empty, no drive, no ":", no leading
-// "\" or "/", and no dot part.
-[[nodiscard]] bool IsInsideOperand(platform::CodePage& codePage, std::string_view operand);
-
 // A full local path: a drive letter, ":", a separator, and no dot part.
 [[nodiscard]] bool IsAbsoluteLocalPath(platform::CodePage& codePage, std::string_view path);
 
@@ -30,8 +25,8 @@ namespace uninstall {
 // any letter case.
 [[nodiscard]] bool IsShortcutPath(platform::CodePage& codePage, std::string_view path);
 
-// A path for comparisons: ASCII letters folded, one trailing "\" dropped.
-[[nodiscard]] std::string ComparablePath(platform::CodePage& codePage, std::string_view path);
+// The path without one trailing "\".
+[[nodiscard]] std::string WithoutTrailingBackslash(platform::CodePage& codePage, std::string_view path);
 
 // Equal paths apart from letter case and a trailing "\".
 [[nodiscard]] bool SamePath(platform::CodePage& codePage, std::string_view a, std::string_view b);

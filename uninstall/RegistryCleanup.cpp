@@ -2,7 +2,7 @@
 
 #include <cstdint>
 
-#include "install/Detection.h"
+#include "app/Product.h"
 
 namespace uninstall {
 
@@ -11,16 +11,9 @@ namespace {
 constexpr const char* kMakerKey = "SOFTWARE\\Orvane";
 constexpr const char* kDocumentTypeKey = "LM6.Document";
 
-// Keys below HKEY_LOCAL_MACHINE from which one subkey is deleted (not
-// recursively: an entry that has subkeys stays).
-struct RegistrationEntry {
-    const char* parent;
-    const char* subKey;
-};
-constexpr RegistrationEntry kRegistrationEntries[] = {
-    {"SOFTWARE\\Microsoft\\Windows\\CurrentVersion\\Uninstall", "Lumetra 6"},
-    {"SOFTWARE\\Microsoft\\Windows\\CurrentVersion\\App Paths", "LumApp6.exe"},
-};
+// The entries below HKEY_LOCAL_MACHINE that are deleted without what may be
+// below them: an entry that has subkeys stays.
+constexpr const char* kRegistrationEntries[] = {app::kUninstallKey, app::kAppPathsKey};
 
 // The name of the subkey at that index; false once the enumeration fails.
 bool SubkeyAt(platform::System& system, platform::RegKey key, std::uint32_t index, std::string& name) {
@@ -29,7 +22,7 @@ bool SubkeyAt(platform::System& system, platform::RegKey key, std::uint32_t inde
 
 // The settings key and the maker key of one user (or of the machine).
 void CleanProductKeys(platform::System& system, platform::RegKey root) {
-    DeleteKeyTree(system, root, install::kProductKey);
+    DeleteKeyTree(system, root, app::kProductKey);
     DeleteKeyIfNoSubkeys(system, root, kMakerKey);
 }
 
@@ -47,12 +40,15 @@ void CleanLoadedUsers(platform::System& system) {
     }
 }
 
-void DeleteRegistrationEntry(platform::System& system, const RegistrationEntry& entry) {
+// Opens the entry's parent and deletes the entry from it (keys names are
+// ASCII, so the last backslash splits the path).
+void DeleteRegistrationEntry(platform::System& system, const std::string& entry) {
+    const std::size_t split = entry.rfind('\\');
     platform::RegKey parent = 0;
-    if (system.registry.OpenKey(platform::kLocalMachine, entry.parent, platform::RegAccess::AllAccess, parent) !=
-        platform::err::Success)
+    if (system.registry.OpenKey(platform::kLocalMachine, entry.substr(0, split), platform::RegAccess::AllAccess,
+                                parent) != platform::err::Success)
         return;
-    (void)system.registry.DeleteKey(parent, entry.subKey);
+    (void)system.registry.DeleteKey(parent, entry.substr(split + 1));
     system.registry.CloseKey(parent);
 }
 
@@ -83,13 +79,13 @@ void DeleteKeyIfNoSubkeys(platform::System& system, platform::RegKey parent, con
 }
 
 void CleanRegistry(platform::System& system) {
-    DeleteKeyTree(system, platform::kLocalMachine, install::kProductKey);
-    DeleteKeyTree(system, platform::kCurrentUser, install::kProductKey);
+    DeleteKeyTree(system, platform::kLocalMachine, app::kProductKey);
+    DeleteKeyTree(system, platform::kCurrentUser, app::kProductKey);
     DeleteKeyIfNoSubkeys(system, platform::kLocalMachine, kMakerKey);
     DeleteKeyIfNoSubkeys(system, platform::kCurrentUser, kMakerKey);
     CleanLoadedUsers(system);
     DeleteKeyTree(system, platform::kClassesRoot, kDocumentTypeKey);
-    for (const auto& entry : kRegistrationEntries) DeleteRegistrationEntry(system, entry);
+    for (const char* entry : kRegistrationEntries) DeleteRegistrationEntry(system, entry);
 }
 
 }  // namespace uninstall

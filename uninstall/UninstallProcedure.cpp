@@ -3,6 +3,7 @@
 #include <array>
 #include <cstdint>
 
+#include "app/Product.h"
 #include "install/Detection.h"
 #include "install/FileDeployment.h"
 #include "platform/Text.h"
@@ -15,14 +16,13 @@ namespace uninstall {
 namespace {
 
 constexpr const char* kProductName = "Lumetra 6";
-constexpr const char* kOldLogName = "install.log";
 
 // --- Image associations ------------------------------------------------------
 
 constexpr const char* kFileExtsKey = "Software\\Microsoft\\Windows\\CurrentVersion\\Explorer\\FileExts";
 constexpr const char* kApplicationValue = "Application";
 constexpr const char* kSavedAssociationValue = "LumAppOld";
-constexpr const char* kProductMarker = "LumApp6.exe";
+constexpr const char* kProductMarker = app::kProductExecutable;
 constexpr std::array kImageExtensions{".bmp", ".dib", ".gif", ".jpg", ".jpeg", ".tif",
                                       ".tiff", ".png", ".cmp", ".tga", ".wpg"};
 
@@ -109,15 +109,6 @@ void RemoveInstallFolder(platform::System& system, const std::string& folder, co
 
 // --- The standard shortcut names --------------------------------------------
 
-// The Shell Folders values of one scope that hold the product's shortcuts.
-struct ShortcutFolderNames {
-    const char* startup;
-    const char* desktop;
-    const char* programs;
-};
-constexpr ShortcutFolderNames kAllUsersNames{"Common Startup", "Common Desktop", "Common Programs"};
-constexpr ShortcutFolderNames kUserNames{"Startup", "Desktop", "Programs"};
-
 // A shell-folder value and the text appended to it in the same 512-byte
 // buffer; none when the value is empty or the whole does not fit.
 std::optional<std::string> InShellFolder(const std::string& folder, const std::string& appended) {
@@ -125,7 +116,10 @@ std::optional<std::string> InShellFolder(const std::string& folder, const std::s
     return folder + appended;
 }
 
-void SweepShortcuts(platform::System& system, platform::RegKey shellFolders, const ShortcutFolderNames& names) {
+// Deletes the product's shortcut in the start-up and desktop folders and its
+// program group under the standard name, as the Shell Folders key names
+// them (a user's key below HKEY_USERS holds the current user's value names).
+void SweepShortcuts(platform::System& system, platform::RegKey shellFolders, const app::ShellFolderNames& names) {
     const std::string link = std::string("\\") + kProductName + ".lnk";
     const std::string startup = ReadValueText(system, shellFolders, names.startup).text;
     const std::string desktop = ReadValueText(system, shellFolders, names.desktop).text;
@@ -142,9 +136,9 @@ void SweepShortcuts(platform::System& system, platform::RegKey shellFolders, con
 
 void SweepAllUsersShortcuts(platform::System& system) {
     platform::RegKey shellFolders = 0;
-    if (system.registry.OpenKey(platform::kLocalMachine, install::kShellFoldersKey, platform::RegAccess::QueryValue,
+    if (system.registry.OpenKey(platform::kLocalMachine, app::kShellFoldersKey, platform::RegAccess::QueryValue,
                                 shellFolders) == platform::err::Success)
-        SweepShortcuts(system, shellFolders, kAllUsersNames);
+        SweepShortcuts(system, shellFolders, app::kAllUsersFolders);
 }
 
 void SweepLoadedUsersShortcuts(platform::System& system) {
@@ -156,9 +150,9 @@ void SweepLoadedUsersShortcuts(platform::System& system) {
             platform::err::Success)
             continue;
         platform::RegKey shellFolders = 0;
-        if (system.registry.OpenKey(user, install::kShellFoldersKey, platform::RegAccess::AllAccess, shellFolders) ==
+        if (system.registry.OpenKey(user, app::kShellFoldersKey, platform::RegAccess::AllAccess, shellFolders) ==
             platform::err::Success)
-            SweepShortcuts(system, shellFolders, kUserNames);
+            SweepShortcuts(system, shellFolders, app::kCurrentUserFolders);
         system.registry.CloseKey(user);
     }
 }
@@ -172,8 +166,8 @@ bool IsRegisteredInstallFolder(platform::System& system, const std::string& fold
 
 void UninstallFolder(platform::System& system, const std::string& folder) {
     if (!IsAbsoluteLocalPath(system.codePage, folder) || !IsRegisteredInstallFolder(system, folder)) return;
-    const std::string oldLog = folder + kOldLogName;
-    const std::string log = folder + install::kInstallLogName;
+    const std::string oldLog = folder + app::kOldInstallLogName;
+    const std::string log = folder + app::kInstallLogName;
 
     // 1-2. Registry and associations.
     CleanRegistry(system);
@@ -185,7 +179,7 @@ void UninstallFolder(platform::System& system, const std::string& folder) {
     DeferredDeletions deferred;
     RemoveLoggedFiles(system, oldLog, folder, std::nullopt, &deferred);
     RemoveLoggedFiles(system, log, folder, std::nullopt, &deferred);
-    (void)DeleteMatchingFiles(system, install::kInstallLogName, folder, &deferred);
+    (void)DeleteMatchingFiles(system, app::kInstallLogName, folder, &deferred);
     // 6. The folder.
     RemoveInstallFolder(system, folder, deferred);
     // 7-8. The standard shortcut names of all users and of every loaded user.
