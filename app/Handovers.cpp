@@ -20,7 +20,7 @@ Handovers BindHandovers([[maybe_unused]] platform::System& system, [[maybe_unuse
     };
     handovers.relaunchFromTemp = [&system, &state] { return uninstall::RelaunchFromTemp(system, state); };
     handovers.finishRemoval = [&system, &state](const std::string& firstStagePath) {
-        system.env.ExitProcess(uninstall::FinishRemoval(system, state, firstStagePath));
+        return uninstall::FinishRemoval(system, state, firstStagePath);
     };
     return handovers;
 }

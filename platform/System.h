@@ -7,11 +7,14 @@
 #include "platform/Environment.h"
 #include "platform/Errors.h"
 #include "platform/FileSystem.h"
+#include "platform/KernelObjects.h"
 #include "platform/Modules.h"
+#include "platform/Processes.h"
 #include "platform/Registry.h"
 #include "platform/Resources.h"
 #include "platform/Shell.h"
 #include "platform/Ui.h"
+#include "platform/Windows.h"
 
 namespace platform {
 
@@ -24,6 +27,9 @@ struct System {
     Ui& ui;
     Shell& shell;
     Modules& modules;
+    Processes& processes;
+    KernelObjects& kernel;
+    Windows& windows;
 };
 
 }  // namespace platform

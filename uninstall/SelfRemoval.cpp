@@ -65,12 +65,12 @@ std::string RelaunchCommandLine(const std::string& tempFile, const std::string& 
     return line;
 }
 
-int RelaunchFromTemp(platform::System& system, const app::SetupState& state) {
+app::Outcome RelaunchFromTemp(platform::System& system, const app::SetupState& state) {
     // 1-2. A new temporary file.
     const std::string tempFolder = system.files.GetTempPath();
-    if (tempFolder.empty() || tempFolder.size() >= kSelfPathBuffer) return kRelaunchFailed;
+    if (tempFolder.empty() || tempFolder.size() >= kSelfPathBuffer) return app::Returned(kRelaunchFailed);
     const std::optional<std::string> tempFile = system.files.GetTempFileName(tempFolder, kTempPrefix);
-    if (!tempFile) return kRelaunchFailed;
+    if (!tempFile) return app::Returned(kRelaunchFailed);
 
     // 3-4. The program copied onto it.
     const std::string ownPath = OwnPath(system);
@@ -78,24 +78,24 @@ int RelaunchFromTemp(platform::System& system, const app::SetupState& state) {
                         system.files.CopyFile(ownPath, *tempFile, platform::IfExists::Overwrite);
 
     // 5-7. The copy started; the first stage ends there.
-    if (copied && system.shell.StartProgram(RelaunchCommandLine(*tempFile, ownPath, state.silent != 0),
+    if (copied && system.processes.StartProgram(RelaunchCommandLine(*tempFile, ownPath, state.silent != 0),
                                             system.files.GetCurrentDirectory()))
-        system.env.ExitProcess(0);
+        return app::EndAtOnce(0);
 
     // 8. Nothing runs from the temporary file: it goes.
     (void)system.files.DeleteFile(*tempFile);
-    return kRelaunchFailed;
+    return app::Returned(kRelaunchFailed);
 }
 
-int FinishRemoval(platform::System& system, const app::SetupState& state, const std::string& firstStagePath) {
+app::Outcome FinishRemoval(platform::System& system, const app::SetupState& state, const std::string& firstStagePath) {
     // 1-2. Let the first stage end; the copy's own file goes at the next start.
     system.env.Sleep(kFirstStageWaitMs);
     DeleteOwnFileAtRestart(system);
 
     // 3. The installation folder, with its trailing backslash.
-    if (!IsFirstStagePath(system.codePage, firstStagePath)) return kRemovalRefused;
+    if (!IsFirstStagePath(system.codePage, firstStagePath)) return app::EndNormally(kRemovalRefused);
     const std::string folder = FolderPart(system.codePage, firstStagePath);
-    if (!IsRegisteredInstallFolder(system, folder)) return kRemovalRefused;
+    if (!IsRegisteredInstallFolder(system, folder)) return app::EndNormally(kRemovalRefused);
 
     // 4-5. The uninstaller, then the installation.
     DeleteFirstStage(system, firstStagePath);
@@ -103,7 +103,7 @@ int FinishRemoval(platform::System& system, const app::SetupState& state, const 
 
     // 6. The closing message.
     if (!state.silent) TellUninstalled(system);
-    return kRemovalDone;
+    return app::EndNormally(kRemovalDone);
 }
 
 std::string FolderPart(platform::CodePage& codePage, const std::string& path) {

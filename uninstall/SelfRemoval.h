@@ -9,6 +9,7 @@
 #include <string>
 #include <vector>
 
+#include "app/Outcome.h"
 #include "app/SetupState.h"
 #include "platform/System.h"
 
@@ -20,7 +21,7 @@ inline constexpr std::size_t kSelfPathBuffer = 260;
 inline constexpr const char* kTempPrefix = "uni";
 // The argument that starts the second stage.
 inline constexpr const char* kFinishRemovalArgument = "-delself";
-// What RelaunchFromTemp returns when the copy cannot be started.
+// The value RelaunchFromTemp returns when the copy cannot be started.
 inline constexpr int kRelaunchFailed = -1;
 // The exit codes of the second stage.
 inline constexpr int kRemovalDone = 0;
@@ -40,20 +41,21 @@ inline constexpr std::uint32_t kFirstStageDeleteRetryMs = 250;
 
 // The first stage: copies the running program to a new "uni*.tmp" file in
 // the temporary folder and starts it with RelaunchCommandLine; on success
-// the process ends there with exit code 0. Returns kRelaunchFailed when a
-// step fails (no temporary folder or file, a path that does not fit in 260
-// bytes, a failed copy or start); a temporary file made by then is deleted.
-int RelaunchFromTemp(platform::System& system, const app::SetupState& state);
+// the process is to end at once with exit code 0. Returns kRelaunchFailed
+// when a step fails (no temporary folder or file, a path that does not fit
+// in 260 bytes, a failed copy or start); a temporary file made by then is
+// deleted.
+[[nodiscard]] app::Outcome RelaunchFromTemp(platform::System& system, const app::SetupState& state);
 
 // The second stage, with the first stage's path as received in argument 2.
 // Waits a second, has its own file deleted at the next system start when it
 // lies in the temporary folder, deletes the first stage's file (retrying
 // while it is still in use, then at the next system start), uninstalls its
-// folder and, unless silent, says so with string 20. Returns the exit code:
-// kRemovalDone, or kRemovalRefused without changing anything when the path
-// is no full local path with a file name or its folder is not the
-// registered installation folder.
-[[nodiscard]] int FinishRemoval(platform::System& system, const app::SetupState& state,
+// folder and, unless silent, says so with string 20. The process is then to
+// end normally with kRemovalDone, or with kRemovalRefused, nothing changed,
+// when the path is no full local path with a file name or its folder is not
+// the registered installation folder.
+[[nodiscard]] app::Outcome FinishRemoval(platform::System& system, const app::SetupState& state,
                                 const std::string& firstStagePath);
 
 // The folder part of a path, up to and including its last "\" or "/";

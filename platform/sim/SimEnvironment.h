@@ -1,6 +1,7 @@
 #pragma once
-// The simulated running process: command line, own path, environment
-// variables, the IsWow64Process lookup, a virtual clock and the process end.
+// The environment of one simulated process: command line, own path,
+// environment variables and the IsWow64Process lookup. Sleep moves the
+// machine's clock on.
 
 #include <cstdint>
 #include <map>
@@ -13,15 +14,9 @@
 
 namespace sim {
 
-// Thrown by ExitProcess so that a test regains control where a real process
-// would have ended; only the simulation throws it.
-struct ProcessExit {
-    int code;
-};
-
 class SimEnvironment final : public platform::Environment {
 public:
-    explicit SimEnvironment(Faults& faults) : faults_(faults) {}
+    SimEnvironment(Faults& faults, std::uint64_t& clock) : faults_(faults), clock_(clock) {}
 
     // Sets the command line; the arguments are split by the C run-time rules.
     void SetCommandLine(const std::string& commandLine);
@@ -34,6 +29,12 @@ public:
     // the flag that the call reports.
     void SetIsWow64Export(bool present) { hasIsWow64_ = present; }
     void SetWow64(bool wow64) { wow64_ = wow64; }
+    // A started program gets its parent's variables and the same system.
+    void InheritFrom(const SimEnvironment& parent) {
+        variables_ = parent.variables_;
+        hasIsWow64_ = parent.hasIsWow64_;
+        wow64_ = parent.wow64_;
+    }
 
     [[nodiscard]] std::uint64_t ClockMilliseconds() const { return clock_; }
 
@@ -44,7 +45,6 @@ public:
     platform::ProcAddress FindKernel32Export(const std::string& name) override;
     std::optional<bool> CallIsWow64Process(platform::ProcAddress isWow64Process) override;
     void Sleep(std::uint32_t milliseconds) override { clock_ += milliseconds; }
-    [[noreturn]] void ExitProcess(int code) override { throw ProcessExit{code}; }
 
 private:
     static constexpr platform::ProcAddress kIsWow64Address = 0x7C800000u;
@@ -55,7 +55,7 @@ private:
     std::map<std::string, std::string> variables_;
     bool hasIsWow64_ = true;
     bool wow64_ = false;
-    std::uint64_t clock_ = 0;
+    std::uint64_t& clock_;
 };
 
 }  // namespace sim
