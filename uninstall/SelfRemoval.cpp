@@ -78,8 +78,7 @@ app::Outcome RelaunchFromTemp(platform::System& system, const app::SetupState& s
                         system.files.CopyFile(ownPath, *tempFile, platform::IfExists::Overwrite);
 
     // 5-7. The copy started; the first stage ends there.
-    if (copied && system.processes.StartProgram(RelaunchCommandLine(*tempFile, ownPath, state.silent != 0),
-                                            system.files.GetCurrentDirectory()))
+    if (copied && system.processes.StartProgram(RelaunchCommandLine(*tempFile, ownPath, state.silent != 0), ""))
         return app::EndAtOnce(0);
 
     // 8. Nothing runs from the temporary file: it goes.

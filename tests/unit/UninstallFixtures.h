@@ -23,6 +23,8 @@ struct InstalledMachine {
     explicit InstalledMachine(const std::string& manifest = kSampleManifest) {
         AddShellFolders(m);
         AddSetupFolder(m, {6, 1, 3, 0}, {}, manifest);
+        // The uninstaller is a program that the machine can start.
+        m.files.AddFile(std::string(kSetupFolder) + "\\OrvUnInst.exe", "MZ the uninstaller");
         // Keys that every Windows has before any installation.
         m.registry.AddKey(platform::kLocalMachine, "SOFTWARE\\Microsoft\\Windows\\CurrentVersion\\Uninstall");
         m.registry.AddKey(platform::kLocalMachine, "SOFTWARE\\Microsoft\\Windows\\CurrentVersion\\App Paths");
