@@ -98,5 +98,103 @@ TEST_P(RoundTripTest, AfterTheRestartThePrefixIsAsBeforeTheInstallation) {
 INSTANTIATE_TEST_SUITE_P(Uninstall, RoundTripTest, testing::Values(Arch::Win32, Arch::Win64),
                          [](const testing::TestParamInfo<Arch>& param) { return ArchName(param.param); });
 
+// --- What the user sees --------------------------------------------------------------------
+
+TEST(InteractiveUninstallTest, AsksFirstThenTheTemporaryCopySaysItIsDoneAndBothStagesEndWithZero) {
+    WinePrefix prefix(Arch::Win32, Screen::Xvfb);
+    ASSERT_NO_FATAL_FAILURE(PrepareSetupFolder(prefix));
+    ASSERT_EQ(RunSilentSetup(prefix, {}).exitCode, 0);
+    const std::string installDir = DefaultInstallDir(Arch::Win32);
+
+    GuiRun run = prefix.RunWithDriver(installDir + "\\OrvUnInst.exe", {},
+                                      {"wait", "answer:yes", "wait", "answer:ok"}, 60, std::string());
+    ASSERT_EQ(run.driver.exitCode, 0) << run.driver.output << run.program.output;
+    EXPECT_EQ(run.program.exitCode, 0) << run.program.output;
+    ASSERT_TRUE(prefix.WaitForProcesses(kUninstallSeconds));
+
+    const std::vector<DriverWindow> windows = ParseDriverOutput(run.driver.output);
+    ASSERT_EQ(windows.size(), 2u) << run.driver.output;
+    const struct {
+        const char* text;
+        int defaultButton;
+    } expected[] = {
+        {"This will completely uninstall Lumetra 6.\nDo you want to continue?", 7},
+        {"Lumetra 6 has been completely uninstalled from this computer.", 1},
+    };
+    for (std::size_t i = 0; i < 2; ++i) {
+        ASSERT_NE(windows[i].Find(0xFFFF), nullptr) << run.driver.output;
+        EXPECT_EQ(windows[i].Find(0xFFFF)->text, expected[i].text);
+        EXPECT_EQ(windows[i].title, "Lumetra Setup");
+        EXPECT_EQ(windows[i].icon, "exclamation");
+        EXPECT_EQ(windows[i].defaultButton, expected[i].defaultButton);
+    }
+    EXPECT_EQ(Lower(windows[0].process), "orvuninst.exe");
+    // The closing message comes from the temporary copy.
+    EXPECT_TRUE(Lower(windows[1].process).starts_with("uni") && Lower(windows[1].process).ends_with(".tmp"))
+        << windows[1].process;
+    EXPECT_FALSE(prefix.Exists(installDir));
+}
+
+// --- Seeded registry and a temporary folder with a blank ------------------------------------
+
+TEST(SeededUninstallTest, UsersMakerKeyAssociationsAndABlankInTempEndAsTheyShould) {
+    WinePrefix prefix(Arch::Win32);
+    ASSERT_NO_FATAL_FAILURE(PrepareSetupFolder(prefix));
+    const std::string fileExts = "HKCU\\Software\\Microsoft\\Windows\\CurrentVersion\\Explorer\\FileExts\\";
+    const struct {
+        std::string key;
+        const char* value;
+        const char* data;
+    } seeds[] = {
+        // Settings of the current user and of the loaded .Default user; another product of the maker.
+        {"HKCU\\Software\\Orvane\\Lumetra 6\\Recent", "1", "C:\\pictures\\a.lum"},
+        {"HKU\\.Default\\Software\\Orvane\\Lumetra 6", "Window", "max"},
+        {"HKCU\\Software\\Orvane\\Lumetra Viewer", "Path", "C:\\Viewer"},
+        // Associations the product took over, and one it did not.
+        {fileExts + ".png", "Application", "LumApp6.exe"},
+        {fileExts + ".png", "LumAppOld", "mspaint.exe"},
+        {fileExts + ".jpg", "Application", "C:\\Program Files\\Lumetra 6\\LumApp6.exe"},
+        {fileExts + ".gif", "Application", "viewer.exe"},
+        {fileExts + ".gif", "LumAppOld", "LumApp6.exe"},
+        // A temporary folder with a blank in its name.
+        {"HKCU\\Environment", "TEMP", "C:\\users\\Public\\Temp Folder"},
+        {"HKCU\\Environment", "TMP", "C:\\users\\Public\\Temp Folder"},
+    };
+    for (const auto& seed : seeds) ASSERT_TRUE(prefix.RegSetString(seed.key, seed.value, seed.data)) << seed.key;
+    ASSERT_TRUE(prefix.WriteFile("C:\\users\\Public\\Temp Folder\\keep.txt", "keeps the folder"));
+
+    ASSERT_EQ(RunSilentSetup(prefix, {}).exitCode, 0);
+    const std::string installDir = DefaultInstallDir(Arch::Win32);
+    ASSERT_NO_FATAL_FAILURE(RunUninstaller(prefix, installDir));
+    EXPECT_FALSE(prefix.Exists(installDir));
+
+    // The copy ran from the temporary folder with the blank: its own path
+    // reached it whole, and so did the installation folder's.
+    const std::vector<std::string> pending = PendingOperations(prefix);
+    ASSERT_EQ(pending.size(), 2u) << testing::PrintToString(pending);
+    EXPECT_TRUE(pending[0].starts_with("\\??\\C:\\users\\Public\\Temp Folder\\uni")) << pending[0];
+
+    std::set<std::string> orvaneKeys;
+    for (const auto& [name, data] : prefix.Snapshot().registry) {
+        if (name.find("\\Orvane") != std::string::npos && name.find('|') == std::string::npos) orvaneKeys.insert(name);
+    }
+    // The registry files list keys that hold values; the maker key stays with the other product's.
+    EXPECT_EQ(orvaneKeys, (std::set<std::string>{"HKCU\\Software\\Orvane\\Lumetra Viewer"}));
+
+    const struct {
+        const char* extension;
+        std::optional<std::string> application;
+        std::optional<std::string> saved;
+    } associations[] = {
+        {".png", "mspaint.exe", std::nullopt},
+        {".jpg", std::nullopt, std::nullopt},
+        {".gif", "viewer.exe", "LumApp6.exe"},
+    };
+    for (const auto& a : associations) {
+        EXPECT_EQ(prefix.RegQuery(fileExts + a.extension, "Application"), a.application) << a.extension;
+        EXPECT_EQ(prefix.RegQuery(fileExts + a.extension, "LumAppOld"), a.saved) << a.extension;
+    }
+}
+
 }  // namespace
 }  // namespace e2e::install
