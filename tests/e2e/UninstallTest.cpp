@@ -137,7 +137,7 @@ TEST(InteractiveUninstallTest, AsksFirstThenTheTemporaryCopySaysItIsDoneAndBothS
 
 // --- Seeded registry and a temporary folder with a blank ------------------------------------
 
-TEST(SeededUninstallTest, UsersMakerKeyAssociationsAndABlankInTempEndAsTheyShould) {
+TEST(SeededUninstallTest, UsersMakerKeyAssociationsABlankInTempAndThingsOutsideTheLogEndAsTheyShould) {
     WinePrefix prefix(Arch::Win32);
     ASSERT_NO_FATAL_FAILURE(PrepareSetupFolder(prefix));
     const std::string fileExts = "HKCU\\Software\\Microsoft\\Windows\\CurrentVersion\\Explorer\\FileExts\\";
@@ -165,8 +165,26 @@ TEST(SeededUninstallTest, UsersMakerKeyAssociationsAndABlankInTempEndAsTheyShoul
 
     ASSERT_EQ(RunSilentSetup(prefix, {}).exitCode, 0);
     const std::string installDir = DefaultInstallDir(Arch::Win32);
+    // A user's file that "File Copy: *.lpl" matches only by its 8.3 name
+    // (MYBACK~1.LPL), and lines added to the installed log that name things
+    // outside the installation.
+    const std::string userFile = installDir + "\\My Backup.lplx";
+    const std::vector<std::string> outside = {"C:\\users\\Public\\victim.txt", "C:\\Program Files\\victim.txt",
+                                              "C:\\users\\Public\\Empty Folder\\"};
+    ASSERT_TRUE(prefix.WriteFile(userFile, "the user's"));
+    ASSERT_TRUE(prefix.WriteFile(outside[0], "someone's"));
+    ASSERT_TRUE(prefix.WriteFile(outside[1], "someone's"));
+    ASSERT_TRUE(std::filesystem::create_directories(prefix.ToLinux(outside[2])));
+    const std::optional<std::string> log = prefix.ReadFile(installDir + "\\OrvUnInst.log");
+    ASSERT_TRUE(log);
+    ASSERT_TRUE(prefix.WriteFile(installDir + "\\OrvUnInst.log",
+                                 *log + "Shell Link: C:\\users\\Public\\victim.txt\r\nFile Copy: ..\\victim.txt\r\n"
+                                        "Made Dir: C:\\users\\Public\\Empty Folder\r\n"));
+
     ASSERT_NO_FATAL_FAILURE(RunUninstaller(prefix, installDir));
-    EXPECT_FALSE(prefix.Exists(installDir));
+
+    for (const auto& path : outside) EXPECT_TRUE(prefix.Exists(path)) << path;
+    EXPECT_EQ(ListFolder(prefix, installDir), (std::set<std::string>{"My Backup.lplx"}));
 
     // The copy ran from the temporary folder with the blank: its own path
     // reached it whole, and so did the installation folder's.
