@@ -216,7 +216,8 @@ void RemoveLoggedFiles(platform::System& system, const std::string& logPath, con
     // Files before folders: a listed folder can only go once it is empty.
     system.files.Rewind(log);
     ForEachEntry(system, log, LogEntryKind::MakeDir, [&](const std::string& subFolder) {
-        if (app::path::StaysInsideFolder(system.codePage, subFolder)) (void)system.files.RemoveDirectory(folder + "\\" + subFolder);
+        if (app::path::StaysInsideFolder(system.codePage, subFolder))
+            (void)system.files.RemoveDirectory(folder + "\\" + subFolder);
     });
     system.files.CloseFile(log);
 }

@@ -1,5 +1,6 @@
 #include "uninstall/UninstallProcedure.h"
 
+#include <algorithm>
 #include <array>
 #include <cstdint>
 
@@ -87,10 +88,11 @@ bool OnlyDeferredFilesIn(platform::System& system, const std::string& folder, co
     bool onlyDeferred = true;
     do {
         if (found.name == "." || found.name == "..") continue;
-        bool waits = false;
-        if (!(found.attributes & platform::attr::Directory)) {
-            for (const auto& path : deferred.paths) waits = waits || SamePath(system.codePage, path, folder + found.name);
-        }
+        const std::string path = folder + found.name;
+        const bool waits = !(found.attributes & platform::attr::Directory) &&
+                           std::any_of(deferred.paths.begin(), deferred.paths.end(), [&](const std::string& waiting) {
+                               return SamePath(system.codePage, waiting, path);
+                           });
         onlyDeferred = onlyDeferred && waits;
     } while (system.files.FindNext(search, found));
     system.files.FindClose(search);

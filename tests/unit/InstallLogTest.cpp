@@ -416,8 +416,8 @@ TEST_F(TamperedLogTest, TheInstallersOwnEntriesStillWork) {
     const std::string group = std::string(kPrograms) + "\\Orvane\\Lumetra 6";
     machine.files.AddFile(group + "\\Lumetra 6.lnk", "link");
     // The letter case of the extension and of the folders does not matter.
-    machine.files.AddFile(kLog, "File Copy: LumApp6.exe\r\nShell Link: " + group +
-                                    "\\Lumetra 6.LNK\r\nMade Dir: c:\\USERS\\user\\Start Menu\\Programs\\Orvane\\Lumetra 6\r\n");
+    machine.files.AddFile(kLog, "File Copy: LumApp6.exe\r\nShell Link: " + group + "\\Lumetra 6.LNK\r\n" +
+                                    "Made Dir: c:\\USERS\\user\\Start Menu\\Programs\\Orvane\\Lumetra 6\r\n");
     uninstall::RemoveLoggedLinks(system, kLog);
     uninstall::RemoveLoggedFiles(system, kLog, kInstallDir);
     EXPECT_FALSE(machine.files.Exists(std::string(kPrograms) + "\\Orvane"));
