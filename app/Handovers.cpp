@@ -2,6 +2,7 @@
 
 #include "install/InstallDriver.h"
 #include "instances/CloseRunningInstances.h"
+#include "uninstall/SelfRemoval.h"
 
 namespace app {
 
@@ -20,10 +21,10 @@ Handovers BindHandovers([[maybe_unused]] platform::System& system, [[maybe_unuse
     handovers.runInstallDriver = [&system, &state] {
         return install::RunInstallDriver(system, state, [] { return false; });
     };
-    // Reports that the temporary copy could not be started; nothing is removed.
-    handovers.relaunchFromTemp = [] { return Returned(-1); };
-    // Ends the process without removing anything.
-    handovers.finishRemoval = [](const std::string&) { return EndNormally(0); };
+    handovers.relaunchFromTemp = [&system, &state] { return uninstall::RelaunchFromTemp(system, state); };
+    handovers.finishRemoval = [&system, &state](const std::string& firstStagePath) {
+        return uninstall::FinishRemoval(system, state, firstStagePath);
+    };
     return handovers;
 }
 

@@ -3,7 +3,12 @@
 #include <array>
 
 #include "app/Paths.h"
+#include "app/Product.h"
+#include "install/Detection.h"
+#include "install/FileDeployment.h"
 #include "platform/Text.h"
+#include "platform/Wildcard.h"
+#include "uninstall/PathChecks.h"
 
 namespace uninstall {
 
@@ -54,11 +59,69 @@ void ForEachEntry(platform::System& system, platform::FileHandle log, LogEntryKi
     }
 }
 
-// Removes the folder, then its parent, and so on while each removal works.
-// The walk ends at the first folder that is not empty, is in use or does
-// not exist; the empty path of a folder without a parent always fails.
-void RemoveFolderAndEmptyParents(platform::System& system, std::string folder) {
-    while (system.files.RemoveDirectory(folder)) folder = app::path::ParentFolder(system.codePage, folder);
+// The shell folders of both scopes that "Made Dir: " entries are checked
+// against: the programs folders below which they may remove folders, and
+// every shell folder, which they never remove.
+struct ShellFolders {
+    std::vector<std::string> programs;
+    std::vector<std::string> all;
+};
+
+ShellFolders ReadShellFolders(platform::System& system) {
+    ShellFolders folders;
+    for (const app::ShellFolderNames& scope : {app::kAllUsersFolders, app::kCurrentUserFolders}) {
+        for (const char* name : {scope.programs, scope.desktop, scope.startup}) {
+            const std::string path = install::ReadRegString(system, scope.root, app::kShellFoldersKey, name);
+            if (path.empty()) continue;
+            folders.all.push_back(path);
+            if (name == scope.programs) folders.programs.push_back(path);
+        }
+    }
+    return folders;
+}
+
+// A folder that a "Made Dir: " entry may remove: strictly below a programs
+// folder and no shell folder itself.
+bool MayRemoveMadeFolder(platform::CodePage& codePage, const ShellFolders& folders, const std::string& folder) {
+    for (const auto& shellFolder : folders.all) {
+        if (SamePath(codePage, folder, shellFolder)) return false;
+    }
+    for (const auto& programs : folders.programs) {
+        if (IsBelowFolder(codePage, folder, programs)) return true;
+    }
+    return false;
+}
+
+// Removes the folder, then its parent, and so on while each removal works
+// and the folder lies below a programs folder. The walk ends at the first
+// folder that is not empty, is in use or does not exist.
+void RemoveFolderAndEmptyParents(platform::System& system, const ShellFolders& folders, std::string folder) {
+    if (HasDotPart(system.codePage, folder)) return;
+    while (MayRemoveMadeFolder(system.codePage, folders, folder) && system.files.RemoveDirectory(folder))
+        folder = app::path::ParentFolder(system.codePage, folder);
+}
+
+// A file in use refuses deletion with a sharing violation, or, when it is a
+// running program, with access denied.
+bool FailedBecauseInUse(long error) {
+    return error == platform::err::SharingViolation || error == platform::err::AccessDenied;
+}
+
+// Deletes one matched file, clearing its read-only and hidden flags first.
+// A file that stays gets its flags back, unless it is in use and now waits
+// for its deletion at the next system start.
+bool DeleteMatchedFile(platform::System& system, const std::string& path, DeferredDeletions* deferred) {
+    auto& files = system.files;
+    const std::optional<std::uint32_t> attributes = files.GetFileAttributes(path);
+    if (attributes)
+        (void)files.SetFileAttributes(path, *attributes & ~(platform::attr::ReadOnly | platform::attr::Hidden));
+    if (files.DeleteFile(path)) return true;
+    if (deferred != nullptr && FailedBecauseInUse(files.LastError()) && install::DeleteAtRestart(system, path)) {
+        deferred->paths.push_back(path);
+        return false;
+    }
+    if (attributes) (void)files.SetFileAttributes(path, *attributes);
+    return false;
 }
 
 }  // namespace
@@ -125,15 +188,17 @@ void RemoveLoggedLinks(platform::System& system, const std::string& logPath) {
     if (!log) return;
     // Shortcuts first, so that their folders are empty when the second pass
     // comes to them.
-    ForEachEntry(system, log.Get(), LogEntryKind::ShellLink,
-                 [&](const std::string& link) { (void)system.files.DeleteFile(link); });
+    ForEachEntry(system, log.Get(), LogEntryKind::ShellLink, [&](const std::string& link) {
+        if (IsShortcutPath(system.codePage, link)) (void)system.files.DeleteFile(link);
+    });
     system.files.Rewind(log.Get());
+    const ShellFolders shellFolders = ReadShellFolders(system);
     ForEachEntry(system, log.Get(), LogEntryKind::MadeDir,
-                 [&](const std::string& folder) { RemoveFolderAndEmptyParents(system, folder); });
+                 [&](const std::string& folder) { RemoveFolderAndEmptyParents(system, shellFolders, folder); });
 }
 
 void RemoveLoggedFiles(platform::System& system, const std::string& logPath, const std::string& folder,
-                       std::optional<LogEntryKind> only) {
+                       std::optional<LogEntryKind> only, DeferredDeletions* deferred) {
     platform::ScopedFile log(system.files, system.files.OpenText(logPath));
     if (!log) return;
     std::string line;
@@ -141,18 +206,22 @@ void RemoveLoggedFiles(platform::System& system, const std::string& logPath, con
         for (LogEntryKind kind : kFileTags) {
             if (only && *only != kind) continue;
             const std::string_view tag = TagOf(kind);
-            if (BeginsWithTag(line, tag))
-                (void)DeleteMatchingFiles(system, SplitRemovalOperand(system.codePage, line, tag), folder);
+            if (!BeginsWithTag(line, tag)) continue;
+            const std::string operand = SplitRemovalOperand(system.codePage, line, tag);
+            if (app::path::StaysInsideFolder(system.codePage, operand))
+                (void)DeleteMatchingFiles(system, operand, folder, deferred);
         }
     }
     // Files before folders: a listed folder can only go once it is empty.
     system.files.Rewind(log.Get());
     ForEachEntry(system, log.Get(), LogEntryKind::MakeDir, [&](const std::string& subFolder) {
-        (void)system.files.RemoveDirectory(folder + "\\" + subFolder);
+        if (app::path::StaysInsideFolder(system.codePage, subFolder))
+            (void)system.files.RemoveDirectory(folder + "\\" + subFolder);
     });
 }
 
-int DeleteMatchingFiles(platform::System& system, const std::string& pattern, const std::string& folder) {
+int DeleteMatchingFiles(platform::System& system, const std::string& pattern, const std::string& folder,
+                        DeferredDeletions* deferred) {
     auto& files = system.files;
     const std::string base = FolderPrefix(system.codePage, folder);
     platform::FindData found;
@@ -162,18 +231,20 @@ int DeleteMatchingFiles(platform::System& system, const std::string& pattern, co
     // Matches lie in the pattern's sub-folder, if it names one.
     const std::size_t lastSlash = text::FindLastChar(system.codePage, pattern, '\\');
     const std::string matchFolder = base + (lastSlash == text::npos ? std::string() : pattern.substr(0, lastSlash + 1));
+    const std::string mask = lastSlash == text::npos ? pattern : pattern.substr(lastSlash + 1);
     int deleted = 0;
     do {
         // Folders, "." and ".." among them, cannot be deleted as files; they
         // are passed by without touching their attributes, which for "." and
         // ".." would be those of the folder itself and of its parent.
         if (found.attributes & platform::attr::Directory) continue;
+        // The search also matches generated 8.3 short names ("*.lpl" finds
+        // "Backup.lplx" by "BACKUP~1.LPL"); only the long name counts.
+        if (!platform::MatchesWildcard(system.codePage, found.name, mask)) continue;
         const std::string path = matchFolder + found.name;
         // A path that the 260-byte buffer cannot hold is not deleted.
         if (path.size() >= kPathBuffer) continue;
-        if (auto attributes = files.GetFileAttributes(path))
-            (void)files.SetFileAttributes(path, *attributes & ~(platform::attr::ReadOnly | platform::attr::Hidden));
-        if (files.DeleteFile(path)) ++deleted;
+        if (DeleteMatchedFile(system, path, deferred)) ++deleted;
     } while (files.FindNext(search.Get(), found));
     return deleted;
 }

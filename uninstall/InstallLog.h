@@ -12,6 +12,7 @@
 #include <optional>
 #include <string>
 #include <string_view>
+#include <vector>
 
 #include "platform/System.h"
 
@@ -97,25 +98,38 @@ void AppendLogLine(platform::System& system, const std::string& logPath, const s
 [[nodiscard]] std::string SplitRemovalOperand(platform::CodePage& codePage, std::string_view line,
                                               std::string_view tag);
 
+// Files in use that a removal could not delete. When a removal is given one,
+// it registers each such file for deletion at the next system start and
+// records its path here; without one, files in use simply stay.
+struct DeferredDeletions {
+    std::vector<std::string> paths;
+};
+
 // Deletes the shortcut that every "Shell Link: " entry names, then, reading
 // the log again from its start, removes the folder of every "Made Dir: "
-// entry and its parents for as long as each removal succeeds. A log that
-// cannot be opened is skipped.
+// entry and its parents for as long as each removal succeeds. Shortcuts are
+// only .lnk files named by an absolute local path; folders are only those
+// below the programs folder of the Start menu of either scope, and the walk
+// upwards stops below that programs folder and at any shell folder. A log
+// that cannot be opened is skipped.
 void RemoveLoggedLinks(platform::System& system, const std::string& logPath);
 
 // Deletes from the folder every file that the log's copy entries name or
 // match (only entries of `only` when it is given; otherwise "File Copy: ",
 // "File Copy x64: ", "File Copy ind: ", "File Overwrite: " and "File Del: "),
 // then, reading the log again, removes the folder of every "Make Dir: "
-// entry below the folder when it is empty. Failures are ignored.
+// entry below the folder when it is empty. Operands that would reach outside
+// the folder are passed over. Failures are ignored.
 void RemoveLoggedFiles(platform::System& system, const std::string& logPath, const std::string& folder,
-                       std::optional<LogEntryKind> only = std::nullopt);
+                       std::optional<LogEntryKind> only = std::nullopt, DeferredDeletions* deferred = nullptr);
 
 // Deletes every file of the folder that the pattern (a name or wildcards,
-// optionally below a relative sub-folder) matches, clearing its read-only
-// and hidden attributes first. Folders and files in use stay. Returns the
-// number of files deleted.
+// optionally below a relative sub-folder) matches by its long name, clearing
+// its read-only and hidden attributes first (and putting them back when the
+// deletion fails). A match found only through its 8.3 short name stays, and
+// so do folders and files in use (see DeferredDeletions). Returns the number
+// of files deleted.
 [[nodiscard]] int DeleteMatchingFiles(platform::System& system, const std::string& pattern,
-                                      const std::string& folder);
+                                      const std::string& folder, DeferredDeletions* deferred = nullptr);
 
 }  // namespace uninstall

@@ -5,6 +5,7 @@
 
 #include "platform/Errors.h"
 #include "platform/Text.h"
+#include "platform/Wildcard.h"
 
 namespace sim {
 
@@ -42,82 +43,6 @@ std::string Join(const std::vector<std::string>& chars, std::size_t from, std::s
     std::string out;
     for (std::size_t i = from; i < to && i < chars.size(); ++i) out += chars[i];
     return out;
-}
-
-// --- Wildcards -------------------------------------------------------------
-
-// A search mask after the conversion FindFirstFileA applies: "?" becomes a
-// DOS question mark, "*" before a dot a DOS star, a dot before "?", "*" or
-// the end a DOS dot; "*.*" is plain "*".
-enum class Wild { Literal, Star, DosStar, DosQm, DosDot };
-struct Token {
-    Wild kind;
-    std::string text;
-};
-
-std::vector<Token> CompileMask(const std::vector<std::string>& mask) {
-    if (Join(mask, 0, mask.size()) == "*.*") return {{Wild::Star, "*"}};
-    std::vector<Token> tokens;
-    for (std::size_t i = 0; i < mask.size(); ++i) {
-        const std::string& c = mask[i];
-        const std::string next = i + 1 < mask.size() ? mask[i + 1] : std::string();
-        if (c == "?") {
-            tokens.push_back({Wild::DosQm, c});
-        } else if (c == "*") {
-            tokens.push_back({next == "." ? Wild::DosStar : Wild::Star, c});
-        } else if (c == "." && (next.empty() || next == "?" || next == "*")) {
-            tokens.push_back({Wild::DosDot, c});
-        } else {
-            tokens.push_back({Wild::Literal, c});
-        }
-    }
-    return tokens;
-}
-
-bool SameChar(const std::string& a, const std::string& b) {
-    if (a.size() != b.size()) return false;
-    if (a.size() == 1) return FoldUpper(a[0]) == FoldUpper(b[0]);
-    return a == b;
-}
-
-// The matching of FsRtlIsNameInExpression: a star takes any run; a DOS star
-// any run that stays before the name's last dot; a DOS question mark one
-// character, or nothing at a dot or the end of the name; a DOS dot a dot, or
-// nothing at the end of the name.
-bool Matches(const std::vector<Token>& mask, std::size_t t, const std::vector<std::string>& name, std::size_t n) {
-    if (t == mask.size()) return n == name.size();
-    const Token& token = mask[t];
-    switch (token.kind) {
-        case Wild::Star:
-            for (std::size_t k = n; k <= name.size(); ++k) {
-                if (Matches(mask, t + 1, name, k)) return true;
-            }
-            return false;
-        case Wild::DosStar: {
-            std::size_t lastDot = name.size();
-            for (std::size_t k = 0; k < name.size(); ++k) {
-                if (name[k] == ".") lastDot = k;
-            }
-            std::size_t limit = lastDot >= n ? lastDot : n;
-            for (std::size_t k = n; k <= limit; ++k) {
-                if (Matches(mask, t + 1, name, k)) return true;
-            }
-            return false;
-        }
-        case Wild::DosQm:
-            if (n == name.size() || name[n] == ".") {
-                std::size_t after = t;
-                while (after < mask.size() && mask[after].kind == Wild::DosQm) ++after;
-                return Matches(mask, after, name, n);
-            }
-            return Matches(mask, t + 1, name, n + 1);
-        case Wild::DosDot:
-            if (n == name.size()) return Matches(mask, t + 1, name, n);
-            return name[n] == "." && Matches(mask, t + 1, name, n + 1);
-        case Wild::Literal:
-            return n < name.size() && SameChar(token.text, name[n]) && Matches(mask, t + 1, name, n + 1);
-    }
-    return false;
 }
 
 // --- Profile files ---------------------------------------------------------
@@ -304,6 +229,27 @@ std::vector<std::string> SimFileSystem::Characters(const std::string& text) cons
         i += length;
     }
     return chars;
+}
+
+// The 8.3 name Windows generates for a long name: up to six characters of
+// the base without blanks and dots, "~1", and up to three of the last
+// extension, in upper case. A name that is a valid 8.3 name already is its
+// own short name.
+std::string SimFileSystem::ShortName(const std::string& name) {
+    const std::size_t dot = name.rfind('.');
+    const std::string base = name.substr(0, dot);
+    const std::string extension = dot == std::string::npos ? std::string() : name.substr(dot + 1);
+    if (base.size() <= 8 && extension.size() <= 3 && base.find_first_of(". ") == std::string::npos &&
+        extension.find(' ') == std::string::npos)
+        return name;
+    std::string shortName;
+    for (char c : base) {
+        if (c != ' ' && c != '.' && shortName.size() < 6) shortName += FoldUpper(c);
+    }
+    shortName += "~1";
+    if (!extension.empty()) shortName += "." + extension.substr(0, 3);
+    for (char& c : shortName) c = FoldUpper(c);
+    return shortName;
 }
 
 std::string SimFileSystem::Key(const std::string& name) const {
@@ -698,10 +644,11 @@ platform::FindHandle SimFileSystem::FindFirst(const std::string& pattern, platfo
         return 0;
     }
 
-    std::vector<Token> tokens = CompileMask(mask);
     Search search;
     auto consider = [&](const std::string& name, std::uint32_t attributes) {
-        if (Matches(tokens, 0, Characters(name), 0)) search.entries.push_back({attributes, name});
+        if (platform::MatchesWildcard(Characters(name), mask) ||
+            (shortNames_ && platform::MatchesWildcard(Characters(ShortName(name)), mask)))
+            search.entries.push_back({attributes, name});
     };
     if (folder.node->parent != nullptr) {
         consider(".", attr::Directory);

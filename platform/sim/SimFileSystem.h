@@ -27,9 +27,11 @@
 //   the entries in order of their upper-cased names, like NTFS. Patterns
 //   follow the Windows rules: "*", "?" (which, at a dot or at the end of the
 //   name, also matches nothing), "*.*" for everything, "*." for names
-//   without a dot. Matches against generated 8.3 short names (by which
-//   "*.txt" also finds "a.txtx" on Windows and Wine) are not modelled. A
-//   search lists the folder as it was when the search started.
+//   without a dot. A search lists the folder as it was when the search
+//   started. Matches against generated 8.3 short names (by which "*.txt"
+//   also finds "a.txtx" on Windows and Wine) are modelled when a test turns
+//   them on (SetShortNameMatching): a long name's short name is the first
+//   six letters of its base, "~1", and the first three of its extension.
 // - Restart-time operations are queued by MoveFileAtRestart and carried out
 //   by Reboot, after the "rename" section of WININIT.INI (as wineboot does).
 // - Profile files are ordinary files of text, so a test reads WININIT.INI
@@ -94,6 +96,8 @@ public:
     // Without the service MoveFileAtRestart fails with error 5, as on systems
     // that lack it or for a user without the rights.
     void SetRestartServiceAvailable(bool available) { restartServiceAvailable_ = available; }
+    // Searches also match a long name by its generated 8.3 short name.
+    void SetShortNameMatching(bool on) { shortNames_ = on; }
     [[nodiscard]] const std::vector<RestartOperation>& PendingRestartOperations() const { return pending_; }
 
     // The next system start: every process ends (locks and open files go),
@@ -199,6 +203,7 @@ private:
     [[nodiscard]] Lookup Resolve(const Path& path) const;
     [[nodiscard]] std::string FullPath(const Path& path) const;
     [[nodiscard]] std::string Key(const std::string& name) const;
+    [[nodiscard]] static std::string ShortName(const std::string& name);
     [[nodiscard]] std::vector<std::string> Characters(const std::string& text) const;
     [[nodiscard]] bool IsCurrentFolder(const Node& node) const;
     [[nodiscard]] long SharingError(const Node& node, Access access) const;
@@ -224,6 +229,7 @@ private:
     std::string tempFolder_ = "C:\\users\\user\\Temp\\";
     std::string windowsFolder_ = "C:\\windows";
     bool restartServiceAvailable_ = true;
+    bool shortNames_ = false;
     std::vector<RestartOperation> pending_;
     std::map<platform::FileHandle, TextFile> textFiles_;
     std::map<platform::FindHandle, Search> searches_;

@@ -875,6 +875,14 @@ bool WinePrefix::Restart() {
     return *code == 0;
 }
 
+bool WinePrefix::WaitForProcesses(int timeoutSeconds) {
+    Child child = StartChild({"wineserver", "-w"}, Environment(), path_, NextLogPath("wineserver-w"));
+    if (WaitChild(child, After(timeoutSeconds))) return true;
+    KillServer();
+    KillChild(child);
+    return false;
+}
+
 void WinePrefix::KillServer() { EndServer(path_, arch_, NextLogPath("wineserver")); }
 
 bool WinePrefix::Screenshot(const std::string& pngPath) {

@@ -180,6 +180,11 @@ public:
     // restart-time file operations in their order.
     bool Restart();
 
+    // `wineserver -w`: waits until every process of the prefix has ended
+    // (programs that started others included) and the server is gone; false
+    // after a time-out, when every process is ended.
+    bool WaitForProcesses(int timeoutSeconds);
+
     // `wineserver -k`: ends every process of the prefix and saves the registry.
     void KillServer();
 

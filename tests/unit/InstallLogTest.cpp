@@ -1,6 +1,7 @@
 // The install log format on the simulated Windows: reading lines, tags,
 // the two operand readings, appending, and the removal operations.
 #include "uninstall/InstallLog.h"
+#include "uninstall/PathChecks.h"
 
 #include <gtest/gtest.h>
 
@@ -15,6 +16,7 @@ using uninstall::LogEntryKind;
 
 constexpr const char* kInstallDir = "C:\\Program Files\\Orvane\\Lumetra 6";
 constexpr const char* kLog = "C:\\Program Files\\Orvane\\Lumetra 6\\OrvUnInst.log";
+constexpr const char* kShellFolders = "Software\\Microsoft\\Windows\\CurrentVersion\\Explorer\\Shell Folders";
 
 std::string At(const std::string& name) { return std::string(kInstallDir) + "\\" + name; }
 
@@ -186,9 +188,10 @@ TEST_F(InstallLogTest, AppendingWritesCrLfLinesAndCompletesAnUnterminatedLastLin
 
 // --- Removing logged shortcuts and folders ---------------------------------------------
 
-TEST_F(InstallLogTest, LinksGoFirstThenTheGroupFolderAndItsParentsWhileTheyAreEmpty) {
+TEST_F(InstallLogTest, LinksGoFirstThenTheGroupFolderAndItsParentsUpToButNotTheProgramsFolder) {
     const std::string programs = "C:\\users\\user\\Start Menu\\Programs";
     const std::string group = programs + "\\Orvane\\Lumetra 6";
+    machine.registry.SetString(platform::kCurrentUser, kShellFolders, "Programs", programs);
     machine.files.AddFile(group + "\\Lumetra 6.lnk", "link");
     machine.files.AddFile(group + "\\Uninstall Lumetra 6.lnk", "link");
     machine.files.AddFile("C:\\users\\user\\Desktop\\Lumetra 6.lnk", "link");
@@ -202,8 +205,8 @@ TEST_F(InstallLogTest, LinksGoFirstThenTheGroupFolderAndItsParentsWhileTheyAreEm
 
     EXPECT_FALSE(machine.files.Exists(group)) << machine.Dump();
     EXPECT_FALSE(machine.files.Exists(programs + "\\Orvane"));
-    EXPECT_FALSE(machine.files.Exists(programs));
-    EXPECT_TRUE(machine.files.Exists("C:\\users\\user\\Start Menu"));
+    // The walk stops below the programs folder, which is empty now but a shell folder.
+    EXPECT_TRUE(machine.files.Exists(programs));
     EXPECT_FALSE(machine.files.Exists("C:\\users\\user\\Desktop\\Lumetra 6.lnk"));
     EXPECT_TRUE(machine.files.Exists("C:\\users\\user\\Desktop"));
     EXPECT_TRUE(Has(kLog));
@@ -211,6 +214,7 @@ TEST_F(InstallLogTest, LinksGoFirstThenTheGroupFolderAndItsParentsWhileTheyAreEm
 
 TEST_F(InstallLogTest, AGroupFolderThatHoldsAnUnloggedFileStaysWithItsParents) {
     const std::string group = "C:\\Start Menu\\Programs\\Lumetra 6";
+    machine.registry.SetString(platform::kLocalMachine, kShellFolders, "Common Programs", "C:\\Start Menu\\Programs");
     machine.files.AddFile(group + "\\Lumetra 6.lnk", "link");
     machine.files.AddFile(group + "\\Readme.lnk", "made by the user");
     machine.files.AddFile(kLog, "Shell Link: " + group + "\\Lumetra 6.lnk\nMade Dir: " + group + "\\\n");
@@ -353,5 +357,115 @@ TEST_F(InstallLogTest, ADoubleByteCharacterEndingIn0x5CIsNoSeparatorInAPattern) 
     EXPECT_EQ(uninstall::DeleteMatchingFiles(system, name, kInstallDir), 1);
     EXPECT_FALSE(Has(At(name)));
 }
+
+
+// --- A log that others changed ---------------------------------------------------------
+
+namespace guarded {
+
+constexpr const char* kPrograms = "C:\\users\\user\\Start Menu\\Programs";
+
+// A machine with things outside the installation that a changed log names.
+class TamperedLogTest : public InstallLogTest {
+protected:
+    TamperedLogTest() {
+        machine.registry.SetString(platform::kCurrentUser, kShellFolders, "Programs", kPrograms);
+        machine.registry.SetString(platform::kCurrentUser, kShellFolders, "Startup",
+                                   std::string(kPrograms) + "\\StartUp");
+        machine.files.AddFolder(std::string(kPrograms) + "\\StartUp");
+        machine.files.AddFile("C:\\any\\file.txt", "someone's");
+        machine.files.AddFile("C:\\any\\link.lnk", "someone's");
+        machine.files.AddFile("C:\\windows\\system32\\kernel.dll", "system", platform::attr::ReadOnly);
+        machine.files.AddFile("C:\\Program Files\\Orvane\\outside.txt", "someone's");
+        machine.files.AddFolder("C:\\some\\folder");
+        machine.files.AddFolder("C:\\Program Files\\Orvane\\sibling");
+        AddFiles({"LumApp6.exe"});
+    }
+};
+
+TEST_F(TamperedLogTest, LinesThatReachOutsideTheInstallationChangeNothing) {
+    const std::string lines[] = {
+        "Shell Link: C:\\any\\file.txt",
+        "Shell Link: C:\\users\\user\\Start Menu\\Programs\\..\\..\\..\\..\\any\\link.lnk",
+        "Shell Link: any\\link.lnk",
+        "Shell Link: \\any\\link.lnk",
+        "File Copy: ..\\..\\..\\windows\\system32\\*.dll",
+        "File Copy: C:\\any\\file.txt",
+        "File Copy x64: \\any\\file.txt",
+        "File Del: C:file.txt",
+        "File Overwrite: LumApp6.exe > ../outside.txt",
+        "File Copy ind: sub\\...\\..\\outside.txt",
+        "Make Dir: ..\\sibling",
+        "Make Dir: C:\\some\\folder",
+        "Made Dir: C:\\some\\folder",
+        "Made Dir: C:\\users\\user\\Start Menu\\Programs\\..\\..\\..\\..\\some\\folder",
+        "Made Dir: C:\\users\\user\\Start Menu\\Programs",
+        "Made Dir: C:\\users\\user\\Start Menu\\Programs\\StartUp\\",
+        "Made Dir: C:\\users\\user\\Start Menu\\Programs Old",
+    };
+    for (const auto& line : lines) {
+        machine.files.AddFile(kLog, line + "\r\n");
+        const std::string before = machine.files.Dump();
+        uninstall::RemoveLoggedLinks(system, kLog);
+        uninstall::RemoveLoggedFiles(system, kLog, kInstallDir);
+        EXPECT_EQ(machine.files.Dump(), before) << line;
+    }
+}
+
+TEST_F(TamperedLogTest, TheInstallersOwnEntriesStillWork) {
+    const std::string group = std::string(kPrograms) + "\\Orvane\\Lumetra 6";
+    machine.files.AddFile(group + "\\Lumetra 6.lnk", "link");
+    // The letter case of the extension and of the folders does not matter.
+    machine.files.AddFile(kLog, "File Copy: LumApp6.exe\r\nShell Link: " + group + "\\Lumetra 6.LNK\r\n" +
+                                    "Made Dir: c:\\USERS\\user\\Start Menu\\Programs\\Orvane\\Lumetra 6\r\n");
+    uninstall::RemoveLoggedLinks(system, kLog);
+    uninstall::RemoveLoggedFiles(system, kLog, kInstallDir);
+    EXPECT_FALSE(machine.files.Exists(std::string(kPrograms) + "\\Orvane"));
+    EXPECT_TRUE(machine.files.Exists(kPrograms));
+    EXPECT_FALSE(Has(At("LumApp6.exe")));
+}
+
+TEST_F(InstallLogTest, AShortcutPathEndsInLnkAsACharacterOfItsOwn) {
+    machine.codePage.Use(932);
+    machine.files.UseCodePage(machine.codePage);
+    // 0x95 0x5C is one character: its second byte is no separator, so the
+    // name is more than ".lnk".
+    EXPECT_TRUE(uninstall::IsShortcutPath(machine.codePage, "C:\\Start\\\x95\x5C.lnk"));
+    EXPECT_FALSE(uninstall::IsShortcutPath(machine.codePage, "C:\\Start\\.lnk\\"));
+    EXPECT_FALSE(uninstall::IsShortcutPath(machine.codePage, "C:\\Start\\x.lnk\\.."));
+    EXPECT_FALSE(uninstall::IsShortcutPath(machine.codePage, "C:.lnk"));
+}
+
+TEST_F(InstallLogTest, APatternMatchesLongNamesOnlyNotTheirShortNames) {
+    machine.files.SetShortNameMatching(true);
+    AddFiles({"Backup.lplx", "a.lpl", "Project Notes.lpl"});
+    platform::FindData found;
+    const platform::FindHandle search = system.files.FindFirst(At("*.lpl"), found);
+    ASSERT_NE(search, 0u);
+    system.files.FindClose(search);
+    ASSERT_EQ(found.name, "a.lpl");  // the search itself also finds Backup.lplx by BACKUP~1.LPL
+
+    EXPECT_EQ(uninstall::DeleteMatchingFiles(system, "*.lpl", kInstallDir), 2);
+    EXPECT_TRUE(Has(At("Backup.lplx")));
+    EXPECT_FALSE(Has(At("Project Notes.lpl")));
+}
+
+TEST_F(InstallLogTest, AFileThatStaysGetsItsFlagsBackUnlessItWaitsForTheRestart) {
+    const std::uint32_t flags = platform::attr::ReadOnly | platform::attr::Hidden | platform::attr::Archive;
+    machine.files.AddFile(At("held.dll"), "x", flags);
+    ASSERT_TRUE(machine.files.SetInUse(At("held.dll"), platform::InUse::RefuseDeleteAndRename));
+
+    EXPECT_EQ(uninstall::DeleteMatchingFiles(system, "held.dll", kInstallDir), 0);
+    EXPECT_EQ(system.files.GetFileAttributes(At("held.dll")), flags);
+    EXPECT_TRUE(machine.files.PendingRestartOperations().empty());
+
+    uninstall::DeferredDeletions deferred;
+    EXPECT_EQ(uninstall::DeleteMatchingFiles(system, "held.dll", kInstallDir, &deferred), 0);
+    EXPECT_EQ(deferred.paths, std::vector<std::string>{At("held.dll")});
+    machine.Reboot();
+    EXPECT_FALSE(Has(At("held.dll")));
+}
+
+}  // namespace guarded
 
 }  // namespace

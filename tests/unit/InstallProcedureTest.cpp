@@ -119,6 +119,18 @@ TEST(InstallProduct, OnlyAReinstallationRemovesOldShortcutsAndObsoleteFiles) {
     }
 }
 
+TEST(InstallProduct, AReinstallationTakesNothingOutsideTheInstallationFromTheEarlierLog) {
+    InstallRun run;
+    run.state.freshInstall = 0;
+    run.m.files.AddFile("C:\\any\\file.txt", "someone's");
+    run.m.files.AddFolder("C:\\some\\folder");
+    run.m.files.AddFile(std::string(kInstallDir) + "\\OrvUnInst.log",
+                        "Shell Link: C:\\any\\file.txt\r\nMade Dir: C:\\some\\folder\r\n");
+    run.Install();
+    EXPECT_TRUE(run.m.files.Exists("C:\\any\\file.txt"));
+    EXPECT_TRUE(run.m.files.Exists("C:\\some\\folder"));
+}
+
 TEST(InstallProduct, SetupRunFromTheInstallationFolderAppendsToTheManifest) {
     InstallRun run;
     run.state.installDir = std::string(fixtures::kSetupFolder);

@@ -1,0 +1,218 @@
+// Uninstallations by the real program under Wine, from an unattended
+// installation of the sample product to the restart that removes the
+// uninstaller's temporary copy. Everything is checked by reading the
+// prefix: files in drive_c, the registry through reg.exe and the prefix's
+// registry files.
+#include <gtest/gtest.h>
+
+#include <filesystem>
+
+#include "tests/e2e/InstallSupport.h"
+
+namespace e2e::install {
+namespace {
+
+const std::string kVariant = "6.1.0.0";
+const std::string kManifest = kSetupFolder + "\\OrvUnInst.log";
+// Both stages take a few seconds; the second waits one second for the first.
+constexpr int kUninstallSeconds = 120;
+
+// The sample manifest without its "Make Dir: Samples" before "Make Dir:
+// Samples\Images", whose order keeps Samples (and the installation folder)
+// at uninstallation: the Images lines go.
+std::string ManifestWithoutNestedFolders() {
+    std::string manifest = ReadHostFile(SampleFolder(kVariant) + "/OrvUnInst.log");
+    for (const std::string line : {"Make Dir: Samples\\Images\r\n", "File Copy: Samples\\Images\\*.bmp\r\n"}) {
+        const std::size_t at = manifest.find(line);
+        if (at != std::string::npos) manifest.erase(at, line.size());
+    }
+    return manifest;
+}
+
+void PrepareSetupFolder(WinePrefix& prefix) {
+    ASSERT_TRUE(std::filesystem::exists(SetupExe())) << "build the win32 preset first";
+    ASSERT_TRUE(CopySample(prefix, kVariant, kSetupFolder)) << "no sample folder " << SampleFolder(kVariant);
+    ASSERT_TRUE(prefix.WriteFile(kManifest, ManifestWithoutNestedFolders()));
+}
+
+// Runs the installed uninstaller silently and waits for both stages.
+void RunUninstaller(WinePrefix& prefix, const std::string& installDir) {
+    RunResult first = prefix.Run(installDir + "\\OrvUnInst.exe", {"-s"}, kUninstallSeconds);
+    ASSERT_FALSE(first.timedOut) << Describe(first);
+    EXPECT_EQ(first.exitCode, 0) << Describe(first);
+    ASSERT_TRUE(prefix.WaitForProcesses(kUninstallSeconds)) << "the second stage did not end";
+}
+
+// The paths of the restart-time operations the prefix holds, read from its
+// registry file (ends every process of the prefix): a deletion is a path
+// followed by an empty one.
+std::vector<std::string> PendingOperations(WinePrefix& prefix) {
+    std::string data;
+    for (const auto& [name, value] : prefix.Snapshot().registry) {
+        if (name.find("|PendingFileRenameOperations") != std::string::npos) data = value;
+    }
+    // str(7):"\\??\\C:\\...\0\0": a multi-string with its backslashes doubled.
+    const std::size_t open = data.find('"');
+    std::vector<std::string> paths;
+    std::string path;
+    for (std::size_t i = open == std::string::npos ? data.size() : open + 1; i + 1 < data.size(); ++i) {
+        if (data[i] == '\\' && data[i + 1] == '0') {
+            paths.push_back(path);
+            path.clear();
+            ++i;
+        } else if (data[i] == '\\') {
+            path += data[++i];
+        } else {
+            path += data[i];
+        }
+    }
+    return paths;
+}
+
+class RoundTripTest : public testing::TestWithParam<Arch> {};
+
+TEST_P(RoundTripTest, AfterTheRestartThePrefixIsAsBeforeTheInstallation) {
+    WinePrefix prefix(GetParam());
+    ASSERT_NO_FATAL_FAILURE(PrepareSetupFolder(prefix));
+    const PrefixSnapshot before = prefix.Snapshot();
+
+    RunResult setup = RunSilentSetup(prefix, {});
+    ASSERT_EQ(setup.exitCode, 0) << Describe(setup);
+    const std::string installDir = DefaultInstallDir(GetParam());
+    ASSERT_TRUE(prefix.Exists(installDir + "\\OrvUnInst.exe"));
+    ASSERT_NO_FATAL_FAILURE(RunUninstaller(prefix, installDir));
+
+    // Only the temporary copy waits for the restart, for its deletion.
+    EXPECT_FALSE(prefix.Exists(installDir)) << "the installation folder stayed";
+    const std::vector<std::string> pending = PendingOperations(prefix);
+    ASSERT_EQ(pending.size(), 2u) << testing::PrintToString(pending);
+    EXPECT_TRUE(pending[0].starts_with("\\??\\C:\\users\\") && pending[0].find("\\Temp\\uni") != std::string::npos &&
+                pending[0].ends_with(".tmp"))
+        << pending[0];
+    EXPECT_EQ(pending[1], "");
+
+    ASSERT_TRUE(prefix.Restart());
+    EXPECT_EQ(Difference(before, prefix.Snapshot()), "");
+}
+
+INSTANTIATE_TEST_SUITE_P(Uninstall, RoundTripTest, testing::Values(Arch::Win32, Arch::Win64),
+                         [](const testing::TestParamInfo<Arch>& param) { return ArchName(param.param); });
+
+// --- What the user sees --------------------------------------------------------------------
+
+TEST(InteractiveUninstallTest, AsksFirstThenTheTemporaryCopySaysItIsDoneAndBothStagesEndWithZero) {
+    WinePrefix prefix(Arch::Win32, Screen::Xvfb);
+    ASSERT_NO_FATAL_FAILURE(PrepareSetupFolder(prefix));
+    ASSERT_EQ(RunSilentSetup(prefix, {}).exitCode, 0);
+    const std::string installDir = DefaultInstallDir(Arch::Win32);
+
+    GuiRun run = prefix.RunWithDriver(installDir + "\\OrvUnInst.exe", {},
+                                      {"wait", "answer:yes", "wait", "answer:ok"}, 60, std::string());
+    ASSERT_EQ(run.driver.exitCode, 0) << run.driver.output << run.program.output;
+    EXPECT_EQ(run.program.exitCode, 0) << run.program.output;
+    ASSERT_TRUE(prefix.WaitForProcesses(kUninstallSeconds));
+
+    const std::vector<DriverWindow> windows = ParseDriverOutput(run.driver.output);
+    ASSERT_EQ(windows.size(), 2u) << run.driver.output;
+    const struct {
+        const char* text;
+        int defaultButton;
+    } expected[] = {
+        {"This will completely uninstall Lumetra 6.\nDo you want to continue?", 7},
+        {"Lumetra 6 has been completely uninstalled from this computer.", 1},
+    };
+    for (std::size_t i = 0; i < 2; ++i) {
+        ASSERT_NE(windows[i].Find(0xFFFF), nullptr) << run.driver.output;
+        EXPECT_EQ(windows[i].Find(0xFFFF)->text, expected[i].text);
+        EXPECT_EQ(windows[i].title, "Lumetra Setup");
+        EXPECT_EQ(windows[i].icon, "exclamation");
+        EXPECT_EQ(windows[i].defaultButton, expected[i].defaultButton);
+    }
+    EXPECT_EQ(Lower(windows[0].process), "orvuninst.exe");
+    // The closing message comes from the temporary copy.
+    EXPECT_TRUE(Lower(windows[1].process).starts_with("uni") && Lower(windows[1].process).ends_with(".tmp"))
+        << windows[1].process;
+    EXPECT_FALSE(prefix.Exists(installDir));
+}
+
+// --- Seeded registry and a temporary folder with a blank ------------------------------------
+
+TEST(SeededUninstallTest, UsersMakerKeyAssociationsABlankInTempAndThingsOutsideTheLogEndAsTheyShould) {
+    WinePrefix prefix(Arch::Win32);
+    ASSERT_NO_FATAL_FAILURE(PrepareSetupFolder(prefix));
+    const std::string fileExts = "HKCU\\Software\\Microsoft\\Windows\\CurrentVersion\\Explorer\\FileExts\\";
+    const struct {
+        std::string key;
+        const char* value;
+        const char* data;
+    } seeds[] = {
+        // Settings of the current user and of the loaded .Default user; another product of the maker.
+        {"HKCU\\Software\\Orvane\\Lumetra 6\\Recent", "1", "C:\\pictures\\a.lum"},
+        {"HKU\\.Default\\Software\\Orvane\\Lumetra 6", "Window", "max"},
+        {"HKCU\\Software\\Orvane\\Lumetra Viewer", "Path", "C:\\Viewer"},
+        // Associations the product took over, and one it did not.
+        {fileExts + ".png", "Application", "LumApp6.exe"},
+        {fileExts + ".png", "LumAppOld", "mspaint.exe"},
+        {fileExts + ".jpg", "Application", "C:\\Program Files\\Lumetra 6\\LumApp6.exe"},
+        {fileExts + ".gif", "Application", "viewer.exe"},
+        {fileExts + ".gif", "LumAppOld", "LumApp6.exe"},
+        // A temporary folder with a blank in its name.
+        {"HKCU\\Environment", "TEMP", "C:\\users\\Public\\Temp Folder"},
+        {"HKCU\\Environment", "TMP", "C:\\users\\Public\\Temp Folder"},
+    };
+    for (const auto& seed : seeds) ASSERT_TRUE(prefix.RegSetString(seed.key, seed.value, seed.data)) << seed.key;
+    ASSERT_TRUE(prefix.WriteFile("C:\\users\\Public\\Temp Folder\\keep.txt", "keeps the folder"));
+
+    ASSERT_EQ(RunSilentSetup(prefix, {}).exitCode, 0);
+    const std::string installDir = DefaultInstallDir(Arch::Win32);
+    // A user's file that "File Copy: *.lpl" matches only by its 8.3 name
+    // (MYBACK~1.LPL), and lines added to the installed log that name things
+    // outside the installation.
+    const std::string userFile = installDir + "\\My Backup.lplx";
+    const std::vector<std::string> outside = {"C:\\users\\Public\\victim.txt", "C:\\Program Files\\victim.txt",
+                                              "C:\\users\\Public\\Empty Folder\\"};
+    ASSERT_TRUE(prefix.WriteFile(userFile, "the user's"));
+    ASSERT_TRUE(prefix.WriteFile(outside[0], "someone's"));
+    ASSERT_TRUE(prefix.WriteFile(outside[1], "someone's"));
+    ASSERT_TRUE(std::filesystem::create_directories(prefix.ToLinux(outside[2])));
+    const std::optional<std::string> log = prefix.ReadFile(installDir + "\\OrvUnInst.log");
+    ASSERT_TRUE(log);
+    ASSERT_TRUE(prefix.WriteFile(installDir + "\\OrvUnInst.log",
+                                 *log + "Shell Link: C:\\users\\Public\\victim.txt\r\nFile Copy: ..\\victim.txt\r\n"
+                                        "Made Dir: C:\\users\\Public\\Empty Folder\r\n"));
+
+    ASSERT_NO_FATAL_FAILURE(RunUninstaller(prefix, installDir));
+
+    for (const auto& path : outside) EXPECT_TRUE(prefix.Exists(path)) << path;
+    EXPECT_EQ(ListFolder(prefix, installDir), (std::set<std::string>{"My Backup.lplx"}));
+
+    // The copy ran from the temporary folder with the blank: its own path
+    // reached it whole, and so did the installation folder's.
+    const std::vector<std::string> pending = PendingOperations(prefix);
+    ASSERT_EQ(pending.size(), 2u) << testing::PrintToString(pending);
+    EXPECT_TRUE(pending[0].starts_with("\\??\\C:\\users\\Public\\Temp Folder\\uni")) << pending[0];
+
+    std::set<std::string> orvaneKeys;
+    for (const auto& [name, data] : prefix.Snapshot().registry) {
+        if (name.find("\\Orvane") != std::string::npos && name.find('|') == std::string::npos) orvaneKeys.insert(name);
+    }
+    // The registry files list keys that hold values; the maker key stays with the other product's.
+    EXPECT_EQ(orvaneKeys, (std::set<std::string>{"HKCU\\Software\\Orvane\\Lumetra Viewer"}));
+
+    const struct {
+        const char* extension;
+        std::optional<std::string> application;
+        std::optional<std::string> saved;
+    } associations[] = {
+        {".png", "mspaint.exe", std::nullopt},
+        {".jpg", std::nullopt, std::nullopt},
+        {".gif", "viewer.exe", "LumApp6.exe"},
+    };
+    for (const auto& a : associations) {
+        EXPECT_EQ(prefix.RegQuery(fileExts + a.extension, "Application"), a.application) << a.extension;
+        EXPECT_EQ(prefix.RegQuery(fileExts + a.extension, "LumAppOld"), a.saved) << a.extension;
+    }
+}
+
+}  // namespace
+}  // namespace e2e::install

@@ -1,0 +1,217 @@
+// The uninstaller's two stages on the simulated Windows: the relaunch
+// command line, the first stage's failures, the second stage's order,
+// message and refusals, and both stages run as two processes from the
+// installed uninstaller to the restart.
+#include "uninstall/SelfRemoval.h"
+
+#include <gtest/gtest.h>
+
+#include "app/SetupApp.h"
+#include "res/ResourceIds.h"
+#include "tests/unit/UninstallFixtures.h"
+
+namespace {
+
+using fixtures::InstalledMachine;
+using fixtures::kInstallDir;
+
+const std::string kUninstaller = std::string(kInstallDir) + "\\OrvUnInst.exe";
+constexpr const char* kTempFolder = "C:\\users\\user\\Temp\\";
+const std::string kTempCopy = std::string(kTempFolder) + "uni1F.tmp";
+// The whole program, as a process runs it.
+const sim::ProcessEntry kSetupProcess = [](platform::System& system) { return app::RunSetupProcess(system); };
+
+// --- The relaunch command line -------------------------------------------------------------
+
+struct CommandLineCase {
+    const char* tempFile;
+    const char* ownPath;
+    bool silent;
+    const char* expected;
+};
+
+TEST(RelaunchCommandLine, PathsWithABlankOrATabAreQuotedAndSurviveTheSplit) {
+    const CommandLineCase cases[] = {
+        {"C:\\users\\user\\Temp\\uni1.tmp", "C:\\Program Files\\Lumetra 6\\OrvUnInst.exe", false,
+         "C:\\users\\user\\Temp\\uni1.tmp -delself \"C:\\Program Files\\Lumetra 6\\OrvUnInst.exe\""},
+        {"C:\\Documents and Settings\\me\\Temp\\uni2.tmp", "C:\\Lumetra\\OrvUnInst.exe", true,
+         "\"C:\\Documents and Settings\\me\\Temp\\uni2.tmp\" -delself C:\\Lumetra\\OrvUnInst.exe -s"},
+        {"C:\\Temp\\uni3.tmp", "C:\\Lum\tetra\\OrvUnInst.exe", true,
+         "C:\\Temp\\uni3.tmp -delself \"C:\\Lum\tetra\\OrvUnInst.exe\" -s"},
+    };
+    for (const auto& c : cases) {
+        const std::string line = uninstall::RelaunchCommandLine(c.tempFile, c.ownPath, c.silent);
+        EXPECT_EQ(line, c.expected);
+        std::vector<std::string> expected{c.tempFile, "-delself", c.ownPath};
+        if (c.silent) expected.emplace_back("-s");
+        EXPECT_EQ(platform::SplitCommandLine(line), expected) << line;
+    }
+}
+
+// --- The first stage -------------------------------------------------------------------------
+
+// A machine whose running program is the installed uninstaller.
+struct FirstStage {
+    sim::Machine m;
+    platform::System& system = m.System();
+    app::SetupState state;
+
+    FirstStage() {
+        m.files.AddFile(kUninstaller, "MZ the uninstaller");
+        m.env.SetProgram(kUninstaller);
+    }
+    // The files of the temporary folder.
+    [[nodiscard]] std::vector<std::string> TempFiles() {
+        std::vector<std::string> names;
+        platform::FindData found;
+        const platform::FindHandle search = system.files.FindFirst(std::string(kTempFolder) + "*", found);
+        if (search == 0) return names;
+        do {
+            if (!(found.attributes & platform::attr::Directory)) names.push_back(found.name);
+        } while (system.files.FindNext(search, found));
+        system.files.FindClose(search);
+        return names;
+    }
+};
+
+TEST(RelaunchFromTemp, TheCopyInTheTemporaryFolderStartsWithTheArgumentsAndTheFirstStageEndsAtOnce) {
+    for (const bool silent : {false, true}) {
+        FirstStage run;
+        run.state.silent = silent;
+        EXPECT_EQ(uninstall::RelaunchFromTemp(run.system, run.state), app::EndAtOnce(0));
+        const std::vector<std::string> temp = run.TempFiles();
+        ASSERT_EQ(temp.size(), 1u);
+        EXPECT_EQ(temp[0].substr(0, 3), "uni");
+        EXPECT_EQ(temp[0].substr(temp[0].size() - 4), ".tmp");
+        EXPECT_EQ(run.m.files.FileText(kTempFolder + temp[0]), "MZ the uninstaller");
+        std::vector<std::string> started;
+        run.m.RunNext([&](platform::System& copy) {
+            started = copy.env.Arguments();
+            return 0;
+        });
+        std::vector<std::string> expected{kTempFolder + temp[0], "-delself", kUninstaller};
+        if (silent) expected.emplace_back("-s");
+        EXPECT_EQ(started, expected);
+    }
+}
+
+TEST(RelaunchFromTemp, AFailedStepReturnsMinusOneAndLeavesNoTemporaryFile) {
+    const char* failingCalls[] = {"GetTempPath", "GetTempFileName", "GetModuleFileName", "CopyFile", "CreateProcess"};
+    for (const char* call : failingCalls) {
+        FirstStage run;
+        run.m.faults.FailCall(call, 1);
+        EXPECT_EQ(uninstall::RelaunchFromTemp(run.system, run.state), app::Returned(-1)) << call;
+        EXPECT_TRUE(run.TempFiles().empty()) << call << "\n" << run.m.files.Dump();
+    }
+    // A program path that a 260-byte buffer cannot hold is not cut and copied from.
+    FirstStage run;
+    const std::string longPath = "C:\\" + std::string(250, 'p') + "\\OrvUnInst.exe";
+    run.m.files.AddFile(longPath, "MZ the uninstaller");
+    run.m.env.SetProgram(longPath);
+    EXPECT_EQ(uninstall::RelaunchFromTemp(run.system, run.state), app::Returned(-1));
+    EXPECT_TRUE(run.TempFiles().empty());
+}
+
+// --- The second stage ------------------------------------------------------------------------
+
+// The installed sample product, with the temporary copy as the running program.
+struct SecondStage : InstalledMachine {
+    explicit SecondStage(const std::string& copy = kTempCopy) {
+        m.files.AddFile(copy, "MZ the uninstaller");
+        m.env.SetProgram(copy, {"-delself", kUninstaller});
+    }
+    app::Outcome Finish(const std::string& firstStage = kUninstaller) {
+        return uninstall::FinishRemoval(system, state, firstStage);
+    }
+};
+
+TEST(FinishRemoval, RemovesTheInstallationAndSaysSoUnlessSilent) {
+    for (const bool silent : {false, true}) {
+        SecondStage run;
+        run.state.silent = silent;
+        const std::uint64_t clock = run.m.kernel.clock;
+        EXPECT_EQ(run.Finish(), app::EndNormally(0));
+        EXPECT_GE(run.m.kernel.clock - clock, 1000u);
+        EXPECT_FALSE(run.m.files.Exists(kInstallDir)) << run.m.files.Dump();
+        // The copy's own file goes at the next start, and it is the only thing that waits for it.
+        ASSERT_EQ(run.m.files.PendingRestartOperations().size(), 1u);
+        EXPECT_EQ(run.m.files.PendingRestartOperations()[0].from, kTempCopy);
+        const auto& shown = run.m.ui.Shown();
+        ASSERT_EQ(shown.size(), silent ? 0u : 1u);
+        if (silent) continue;
+        EXPECT_EQ(shown[0].text, "Lumetra 6 has been completely uninstalled from this computer.");
+        EXPECT_EQ(shown[0].title, "Lumetra Setup");
+        EXPECT_EQ(shown[0].flags, platform::mb::Ok | platform::mb::IconExclamation);
+    }
+}
+
+TEST(FinishRemoval, AFirstStageThatEndsLateIsDeletedByRetryingAndOneThatStaysAtTheNextStart) {
+    SecondStage late;
+    late.m.faults.FailCall("DeleteFile", 1);
+    EXPECT_EQ(late.Finish(), app::EndNormally(0));
+    EXPECT_FALSE(late.m.files.Exists(kInstallDir));
+
+    SecondStage stuck;
+    ASSERT_TRUE(stuck.m.files.SetInUse(kUninstaller, platform::InUse::RefuseDeleteAndRename));
+    const std::uint64_t clock = stuck.m.kernel.clock;
+    EXPECT_EQ(stuck.Finish(), app::EndNormally(0));
+    EXPECT_GE(stuck.m.kernel.clock - clock, 1000u + uninstall::kFirstStageDeleteTimeoutMs);
+    EXPECT_LE(stuck.m.kernel.clock - clock, 1000u + uninstall::kFirstStageDeleteTimeoutMs + 1000u);
+    stuck.m.Reboot();
+    EXPECT_FALSE(stuck.m.files.Exists(kInstallDir)) << stuck.m.files.Dump();
+}
+
+TEST(FinishRemoval, APathOutsideTheRegisteredInstallationIsRefusedAndChangesNothing) {
+    const std::string refused[] = {
+        "OrvUnInst.exe",                       // no folder: the logs would resolve in the current folder
+        "X",
+        "Lumetra 6\\OrvUnInst.exe",
+        "C:\\Program Files\\Lumetra 6\\..\\Lumetra 6\\OrvUnInst.exe",
+        "C:\\Program Files\\Lumetra 6\\",      // no file name
+        std::string(fixtures::kSetupFolder) + "\\OrvUnInst.exe",  // the unpacked setup's own uninstaller
+    };
+    for (const auto& path : refused) {
+        SecondStage run;
+        EXPECT_EQ(run.Finish(path), app::EndNormally(1)) << path;
+        // Only the copy's own file waits for the restart.
+        ASSERT_EQ(run.m.files.PendingRestartOperations().size(), 1u) << path;
+        EXPECT_EQ(run.m.files.PendingRestartOperations()[0].from, kTempCopy);
+        run.m.Reboot();
+        EXPECT_TRUE(run.m.files.Exists(kUninstaller)) << path;
+        EXPECT_TRUE(run.m.registry.KeyExists(platform::kLocalMachine, "SOFTWARE\\Orvane\\Lumetra 6")) << path;
+        EXPECT_TRUE(run.m.files.Exists(std::string(fixtures::kSetupFolder) + "\\OrvUnInst.log")) << path;
+        EXPECT_TRUE(run.m.ui.Shown().empty()) << path;
+    }
+}
+
+TEST(FinishRemoval, ACopyStartedOutsideTheTemporaryFolderKeepsItsFile) {
+    SecondStage run("C:\\Tools\\setup.exe");
+    EXPECT_EQ(run.Finish(), app::EndNormally(0));
+    EXPECT_TRUE(run.m.files.PendingRestartOperations().empty());
+    run.m.Reboot();
+    EXPECT_TRUE(run.m.files.Exists("C:\\Tools\\setup.exe"));
+}
+
+// --- Both stages ------------------------------------------------------------------------------
+
+TEST(Uninstallation, BothStagesRunAsTwoProcessesFromTheInstalledUninstallerToTheRestart) {
+    for (const bool silent : {true, false}) {
+        InstalledMachine run;
+        const auto first = run.m.StartProcess("\"" + kUninstaller + "\"" + (silent ? " -s" : ""));
+        ASSERT_TRUE(first);
+        if (!silent) run.m.ui.Answer(platform::answer::Yes);
+
+        EXPECT_EQ(run.m.Run(*first, kSetupProcess), 0u);
+        // The first stage's file is still there; the copy has not run yet.
+        EXPECT_TRUE(run.m.files.Exists(kUninstaller));
+        EXPECT_EQ(run.m.RunNext(kSetupProcess), 0u) << run.m.Dump();
+
+        EXPECT_EQ(run.m.ui.Shown().size(), silent ? 0u : 2u);
+        ASSERT_EQ(run.m.files.PendingRestartOperations().size(), 1u);
+        EXPECT_EQ(run.m.files.PendingRestartOperations()[0].from.rfind(kTempFolder, 0), 0u);
+        run.m.Reboot();
+        EXPECT_EQ(run.Snapshot(), run.before);
+    }
+}
+
+}  // namespace

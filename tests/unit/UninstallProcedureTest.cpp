@@ -1,0 +1,262 @@
+// The uninstall procedure on the simulated Windows, after a real
+// installation of the sample product: the round trip, the image
+// associations, missing logs, users' files, files in use, a folder that is
+// not the installation, and a run in which any single platform call fails.
+#include "uninstall/UninstallProcedure.h"
+
+#include <gtest/gtest.h>
+
+#include <set>
+
+#include "tests/unit/UninstallFixtures.h"
+
+namespace {
+
+using fixtures::InstalledMachine;
+using fixtures::kFileExts;
+using fixtures::kInstallDir;
+using platform::kCurrentUser;
+using platform::kLocalMachine;
+using platform::kUsers;
+
+std::string At(const std::string& name) { return std::string(kInstallDir) + "\\" + name; }
+
+TEST(UninstallFolder, AfterARestartTheMachineIsAsBeforeTheInstallation) {
+    InstalledMachine run;
+    ASSERT_NE(run.Snapshot(), run.before);
+    uninstall::UninstallFolder(run.system, InstalledMachine::Folder());
+    run.m.Reboot();
+    EXPECT_EQ(run.Snapshot(), run.before);
+    EXPECT_EQ(run.m.shell.AssociationNotifications(), 0);
+}
+
+// --- Image associations ------------------------------------------------------------------
+
+struct AssociationCase {
+    const char* extension;
+    std::string application;  // the bytes of "Application" as stored
+    std::optional<std::string> saved;
+    std::optional<std::string> applicationAfter;
+    std::optional<std::string> savedAfter;
+};
+
+TEST(RestoreImageAssociations, EachExtensionEndsAsItsValuesSay) {
+    const std::string longSaved(600, 'p');
+    const std::string longApplication = std::string(600, 'p') + "LumApp6.exe";
+    const AssociationCase cases[] = {
+        // The saved association comes back and the saved value goes.
+        {".png", "C:\\Lumetra\\LumApp6.exe \"%1\"", "mspaint.exe", "mspaint.exe", std::nullopt},
+        // Without a saved association the product's goes.
+        {".jpg", "LumApp6.exe", std::nullopt, std::nullopt, std::nullopt},
+        // Another program's association stays, and so does a saved value beside it.
+        {".gif", "viewer.exe", "LumApp6.exe", "viewer.exe", "LumApp6.exe"},
+        // The product's name is compared case-sensitively.
+        {".bmp", "lumapp6.exe", "mspaint.exe", "lumapp6.exe", "mspaint.exe"},
+        // A value without its terminating zero is read as its bytes.
+        {".tif", std::string("LumApp6.exe"), "mspaint.exe", "mspaint.exe", std::nullopt},
+        // A value that does not fit in 512 bytes cannot be read and stays.
+        {".tiff", longApplication, std::nullopt, longApplication, std::nullopt},
+        // A saved association too long to read is kept, with the product's, rather than lost.
+        {".tga", "LumApp6.exe", longSaved, "LumApp6.exe", longSaved},
+        // Only the eleven image extensions are looked at.
+        {".xyz", "LumApp6.exe", "mspaint.exe", "LumApp6.exe", "mspaint.exe"},
+    };
+    sim::Machine m;
+    for (const auto& c : cases) {
+        const std::string key = std::string(kFileExts) + "\\" + c.extension;
+        const bool terminated = std::string(c.extension) != ".tif";
+        m.registry.SetValue(kCurrentUser, key, "Application", platform::RegType::Sz,
+                            terminated ? platform::StringValueBytes(c.application) : c.application);
+        if (c.saved) m.registry.SetString(kCurrentUser, key, "LumAppOld", *c.saved);
+    }
+
+    uninstall::RestoreImageAssociations(m.System());
+
+    for (const auto& c : cases) {
+        const std::string key = std::string(kFileExts) + "\\" + c.extension;
+        EXPECT_EQ(m.registry.GetString(kCurrentUser, key, "Application"), c.applicationAfter) << c.extension;
+        EXPECT_EQ(m.registry.GetString(kCurrentUser, key, "LumAppOld"), c.savedAfter) << c.extension;
+    }
+    EXPECT_EQ(m.registry.GetValue(kCurrentUser, std::string(kFileExts) + "\\.png", "Application")->bytes,
+              platform::StringValueBytes("mspaint.exe"));
+    EXPECT_EQ(m.shell.AssociationNotifications(), 1);
+    EXPECT_EQ(m.registry.OpenHandleCount(), 0u);
+}
+
+TEST(RestoreImageAssociations, TheShellHearsNothingWhenNothingChanged) {
+    sim::Machine m;
+    m.registry.SetString(kCurrentUser, std::string(kFileExts) + "\\.png", "Application", "viewer.exe");
+    uninstall::RestoreImageAssociations(m.System());
+    EXPECT_EQ(m.shell.AssociationNotifications(), 0);
+}
+
+TEST(RestoreImageAssociations, WithoutTheUsersFileExtsKeyTheClassesRootDefaultValuesAreRestored) {
+    sim::Machine m;
+    m.registry.SetString(platform::kClassesRoot, ".png", "", "LumApp6.exe");
+    m.registry.SetString(platform::kClassesRoot, ".png", "LumAppOld", "pngfile");
+    m.registry.SetString(platform::kClassesRoot, ".jpg", "", "LM6.Document");
+    uninstall::RestoreImageAssociations(m.System());
+    EXPECT_EQ(m.registry.GetString(platform::kClassesRoot, ".png", ""), "pngfile");
+    EXPECT_FALSE(m.registry.GetString(platform::kClassesRoot, ".png", "LumAppOld"));
+    EXPECT_EQ(m.registry.GetString(platform::kClassesRoot, ".jpg", ""), "LM6.Document");
+    EXPECT_EQ(m.shell.AssociationNotifications(), 1);
+}
+
+// --- Logs, users and shortcuts -----------------------------------------------------------
+
+TEST(UninstallFolder, WithBothLogsMissingTheRegistryAssociationsAndStandardShortcutsOfEveryLoadedUserGo) {
+    InstalledMachine run;
+    run.AddLoadedUser(fixtures::kOtherUser, "C:\\users\\other");
+    run.TakeOverAssociation(".png", "mspaint.exe");
+    run.m.files.AddFile(std::string(fixtures::kCommonPrograms) + "\\Lumetra 6\\Lumetra 6.lnk", "link");
+    run.m.files.AddFile(std::string(fixtures::kCommonDesktop) + "\\Lumetra 6.lnk", "link");
+    run.m.files.AddFile(std::string(fixtures::kCommonStartup) + "\\Lumetra 6.lnk", "link");
+    run.m.files.AddFile(std::string(fixtures::kUserStartup) + "\\Lumetra 6.lnk", "link");
+    ASSERT_TRUE(run.system.files.DeleteFile(At("OrvUnInst.log")));
+
+    uninstall::UninstallFolder(run.system, InstalledMachine::Folder());
+
+    EXPECT_FALSE(run.m.registry.KeyExists(kLocalMachine, "SOFTWARE\\Orvane"));
+    EXPECT_FALSE(run.m.registry.KeyExists(kUsers, std::string(fixtures::kOtherUser) + "\\SOFTWARE\\Orvane"));
+    EXPECT_EQ(run.m.registry.GetString(kCurrentUser, std::string(kFileExts) + "\\.png", "Application"), "mspaint.exe");
+    for (const std::string& link : {
+             std::string(fixtures::kCommonDesktop) + "\\Lumetra 6.lnk",
+             std::string(fixtures::kCommonStartup) + "\\Lumetra 6.lnk",
+             std::string(fixtures::kUserDesktop) + "\\Lumetra 6.lnk",
+             std::string(fixtures::kUserStartup) + "\\Lumetra 6.lnk",
+             std::string("C:\\users\\other\\Desktop\\Lumetra 6.lnk"),
+             std::string("C:\\users\\other\\Start Menu\\Programs\\StartUp\\Lumetra 6.lnk"),
+         })
+        EXPECT_FALSE(run.m.files.Exists(link)) << link;
+    for (const std::string& group : {std::string(fixtures::kCommonPrograms), std::string(fixtures::kUserPrograms),
+                                    std::string("C:\\users\\other\\Start Menu\\Programs")}) {
+        EXPECT_FALSE(run.m.files.Exists(group + "\\Lumetra 6")) << group << "\n" << run.m.files.Dump();
+        EXPECT_TRUE(run.m.files.Exists(group));
+    }
+    // The product files stay with nothing to name them, and so does the folder.
+    EXPECT_TRUE(run.m.files.Exists(At("LumApp6.exe")));
+    EXPECT_EQ(run.m.registry.OpenHandleCount(), 0u);
+}
+
+TEST(UninstallFolder, AUsersFileKeepsTheFolderAndTheShortcutSweepStillRuns) {
+    InstalledMachine run;
+    run.m.files.AddFile(At("my picture.lum"), "the user's");
+    uninstall::UninstallFolder(run.system, InstalledMachine::Folder());
+    EXPECT_TRUE(run.m.files.Exists(At("my picture.lum")));
+    EXPECT_FALSE(run.m.files.Exists(At("LumApp6.exe")));
+    EXPECT_FALSE(run.m.files.Exists(std::string(fixtures::kUserPrograms) + "\\Lumetra 6"));
+    EXPECT_TRUE(run.m.files.PendingRestartOperations().empty());
+}
+
+TEST(UninstallFolder, ALoggedFileInUseAndThenTheFolderGoAtTheNextStart) {
+    InstalledMachine run;
+    ASSERT_TRUE(run.m.files.SetInUse(At("LumApp6.exe"), platform::InUse::RefuseDelete));
+    uninstall::UninstallFolder(run.system, InstalledMachine::Folder());
+    ASSERT_EQ(run.m.files.PendingRestartOperations().size(), 2u) << run.m.files.Dump();
+    EXPECT_EQ(run.m.files.PendingRestartOperations()[0].from, At("LumApp6.exe"));
+    EXPECT_EQ(run.m.files.PendingRestartOperations()[1].from, kInstallDir);
+    run.m.Reboot();
+    EXPECT_FALSE(run.m.files.Exists(kInstallDir));
+}
+
+TEST(UninstallFolder, AFileInUseBesideAUsersFileLeavesTheFolderToStay) {
+    InstalledMachine run;
+    run.m.files.AddFile(At("my picture.lum"), "the user's");
+    ASSERT_TRUE(run.m.files.SetInUse(At("readme.txt"), platform::InUse::RefuseDeleteAndRename));
+    uninstall::UninstallFolder(run.system, InstalledMachine::Folder());
+    ASSERT_EQ(run.m.files.PendingRestartOperations().size(), 1u);
+    EXPECT_EQ(run.m.files.PendingRestartOperations()[0].from, At("readme.txt"));
+}
+
+// --- A folder that is not the installation ------------------------------------------------
+
+TEST(UninstallFolder, AFolderOtherThanTheRegisteredInstallationChangesNothing) {
+    InstalledMachine run;
+    const std::string installed = run.Snapshot();
+    // The uninstaller lies beside the setup in the unpacked product files too.
+    for (const std::string& folder : {std::string(fixtures::kSetupFolder) + "\\", std::string("c:\\downloads\\"),
+                                     std::string(""), std::string("Lumetra 6\\")}) {
+        uninstall::UninstallFolder(run.system, folder);
+        EXPECT_EQ(run.Snapshot(), installed) << "'" << folder << "'";
+    }
+    // Letter case and the trailing backslash do not matter.
+    uninstall::UninstallFolder(run.system, "C:\\PROGRAM FILES\\lumetra 6\\");
+    EXPECT_FALSE(run.m.files.Exists(kInstallDir));
+}
+
+// --- Any single failing call ---------------------------------------------------------------
+
+// What an uninstallation is to remove, as names: the files below the
+// installation folder and the shell folders, and the product's keys.
+std::set<std::string> RemainingItems(sim::Machine& m) {
+    std::set<std::string> items;
+    const std::string dump = m.files.Dump();
+    for (std::size_t at = 0, end; at < dump.size(); at = end + 1) {
+        end = dump.find('\n', at);
+        const std::string line = dump.substr(at, end - at);
+        if (line.find("Lumetra 6") != std::string::npos) items.insert(line.substr(0, line.find("  ")));
+    }
+    const struct {
+        platform::RegKey root;
+        std::string key;
+    } keys[] = {
+        {kLocalMachine, "SOFTWARE\\Orvane"},
+        {kCurrentUser, "SOFTWARE\\Orvane"},
+        {kUsers, std::string(fixtures::kOtherUser) + "\\SOFTWARE\\Orvane"},
+        {kLocalMachine, "SOFTWARE\\Microsoft\\Windows\\CurrentVersion\\Uninstall\\Lumetra 6"},
+        {kLocalMachine, "SOFTWARE\\Microsoft\\Windows\\CurrentVersion\\App Paths\\LumApp6.exe"},
+        {platform::kClassesRoot, "LM6.Document"},
+    };
+    for (const auto& k : keys) {
+        if (m.registry.KeyExists(k.root, k.key)) items.insert("key " + k.key);
+    }
+    if (m.registry.GetString(kCurrentUser, std::string(kFileExts) + "\\.png", "LumAppOld"))
+        items.insert("association .png");
+    return items;
+}
+
+struct SweepMachine : InstalledMachine {
+    SweepMachine() {
+        AddLoadedUser(fixtures::kOtherUser, "C:\\users\\other");
+        TakeOverAssociation(".png", "mspaint.exe");
+        m.registry.SetString(platform::kClassesRoot, "LM6.Document\\shell\\open\\command", "", "LumApp6.exe");
+        m.files.AddFile(std::string(fixtures::kCommonPrograms) + "\\Lumetra 6\\Lumetra 6.lnk", "link");
+    }
+    void Uninstall() {
+        uninstall::UninstallFolder(system, Folder());
+        m.Reboot();
+    }
+};
+
+TEST(UninstallFolder, AnySingleFailingCallLeavesOnlyWhatDependsOnIt) {
+    SweepMachine baseline;
+    const std::uint64_t start = baseline.m.faults.TotalCalls();
+    baseline.Uninstall();
+    ASSERT_TRUE(RemainingItems(baseline.m).empty()) << ::testing::PrintToString(RemainingItems(baseline.m));
+    const std::uint64_t calls = baseline.m.faults.TotalCalls() - start;
+    ASSERT_GT(calls, 100u);
+
+    for (std::uint64_t n = 1; n <= calls; ++n) {
+        SweepMachine run;
+        const std::string installed = run.Snapshot();
+        run.m.faults.FailAnyCall(n);
+        run.Uninstall();
+        const std::string failed = run.m.faults.LastInjected();
+        EXPECT_EQ(run.m.registry.OpenHandleCount(), failed == "RegCloseKey" ? 1u : 0u) << "call " << n << " " << failed;
+        // What stays is what the failed call stood for: the registry keys
+        // (a failed enumeration or opening passes a whole tree or user), the
+        // installation folder's files (a failed log read or search passes
+        // them all), or the shortcuts of one profile (a failed read of its
+        // shell folders).
+        const std::set<std::string> left = RemainingItems(run.m);
+        std::set<std::string> groups;
+        for (const auto& item : left) {
+            if (item.rfind(kInstallDir, 0) == 0) groups.insert("installation folder");
+            else if (item.rfind("key ", 0) == 0 || item.rfind("association ", 0) == 0) groups.insert("registry");
+            else groups.insert(item.substr(0, item.find('\\', item.find('\\', 3) + 1)));
+        }
+        EXPECT_LE(groups.size(), 1u) << "call " << n << " (" << failed << ") left " << ::testing::PrintToString(left);
+    }
+}
+
+}  // namespace

@@ -1,0 +1,65 @@
+#pragma once
+// The uninstaller's removal of itself. The installed OrvUnInst.exe cannot
+// delete its own file, so the first stage copies the program to a new
+// temporary file and starts that copy with "-delself" and the uninstaller's
+// path; the copy, the second stage, removes the installation and the
+// uninstaller and leaves its own file to the next system start.
+
+#include <cstddef>
+#include <string>
+#include <vector>
+
+#include "app/Outcome.h"
+#include "app/SetupState.h"
+#include "platform/System.h"
+
+namespace uninstall {
+
+// Paths are handled in buffers of this size: at most 259 characters.
+inline constexpr std::size_t kSelfPathBuffer = 260;
+// The prefix of the temporary file that receives the copy.
+inline constexpr const char* kTempPrefix = "uni";
+// The argument that starts the second stage.
+inline constexpr const char* kFinishRemovalArgument = "-delself";
+// The value RelaunchFromTemp returns when the copy cannot be started.
+inline constexpr int kRelaunchFailed = -1;
+// The exit codes of the second stage.
+inline constexpr int kRemovalDone = 0;
+inline constexpr int kRemovalRefused = 1;
+// How long the second stage keeps trying to delete the first stage's file,
+// and how long it waits between tries.
+inline constexpr std::uint32_t kFirstStageDeleteTimeoutMs = 10000;
+inline constexpr std::uint32_t kFirstStageDeleteRetryMs = 250;
+
+// A path as one argument of the copy's command line: in double quotes when
+// it holds a blank or a tab, bare otherwise.
+[[nodiscard]] std::string QuotedArgument(const std::string& path);
+
+// The copy's command line: the temporary file, "-delself", the
+// uninstaller's own path and, for a silent run, "-s", joined by blanks.
+[[nodiscard]] std::string RelaunchCommandLine(const std::string& tempFile, const std::string& ownPath, bool silent);
+
+// The first stage: copies the running program to a new "uni*.tmp" file in
+// the temporary folder and starts it with RelaunchCommandLine; on success
+// the process is to end at once with exit code 0. Returns kRelaunchFailed
+// when a step fails (no temporary folder or file, a path that does not fit
+// in 260 bytes, a failed copy or start); a temporary file made by then is
+// deleted.
+[[nodiscard]] app::Outcome RelaunchFromTemp(platform::System& system, const app::SetupState& state);
+
+// The second stage, with the first stage's path as received in argument 2.
+// Waits a second, has its own file deleted at the next system start when it
+// lies in the temporary folder, deletes the first stage's file (retrying
+// while it is still in use, then at the next system start), uninstalls its
+// folder and, unless silent, says so with string 20. The process is then to
+// end normally with kRemovalDone, or with kRemovalRefused, nothing changed,
+// when the path is no full local path with a file name or its folder is not
+// the registered installation folder.
+[[nodiscard]] app::Outcome FinishRemoval(platform::System& system, const app::SetupState& state,
+                                const std::string& firstStagePath);
+
+// The folder part of a path, up to and including its last "\" or "/";
+// empty when there is none.
+[[nodiscard]] std::string FolderPart(platform::CodePage& codePage, const std::string& path);
+
+}  // namespace uninstall

@@ -1,0 +1,207 @@
+#include "uninstall/UninstallProcedure.h"
+
+#include <algorithm>
+#include <array>
+#include <cstdint>
+
+#include "app/Product.h"
+#include "install/Detection.h"
+#include "install/FileDeployment.h"
+#include "platform/Text.h"
+#include "uninstall/InstallLog.h"
+#include "uninstall/PathChecks.h"
+#include "uninstall/RegistryCleanup.h"
+
+namespace uninstall {
+
+namespace {
+
+constexpr const char* kProductName = "Lumetra 6";
+
+// --- Image associations ------------------------------------------------------
+
+constexpr const char* kFileExtsKey = "Software\\Microsoft\\Windows\\CurrentVersion\\Explorer\\FileExts";
+constexpr const char* kApplicationValue = "Application";
+constexpr const char* kSavedAssociationValue = "LumAppOld";
+constexpr const char* kProductMarker = app::kProductExecutable;
+constexpr std::array kImageExtensions{".bmp", ".dib", ".gif", ".jpg", ".jpeg", ".tif",
+                                      ".tiff", ".png", ".cmp", ".tga", ".wpg"};
+
+// A registry value read into the uninstall side's 512-byte buffer, as text:
+// its bytes up to the first zero, or all of them when none ends them.
+struct ValueText {
+    long error = platform::err::FileNotFound;
+    std::string text;
+};
+
+ValueText ReadValueText(platform::System& system, platform::RegKey key, const std::string& name) {
+    platform::RegValue value;
+    ValueText read;
+    read.error = system.registry.QueryValue(key, name, kUninstallValueBuffer, value);
+    if (read.error == platform::err::Success) read.text = value.bytes.substr(0, value.bytes.find('\0'));
+    return read;
+}
+
+// The key whose extension subkeys hold the associations, and the value
+// that names the program in each.
+struct AssociationRoot {
+    platform::RegKey key;
+    std::string value;
+};
+
+AssociationRoot OpenAssociationRoot(platform::System& system) {
+    platform::RegKey key = 0;
+    if (system.registry.OpenKey(platform::kCurrentUser, kFileExtsKey, platform::RegAccess::AllAccess, key) ==
+        platform::err::Success)
+        return {key, kApplicationValue};
+    return {platform::kClassesRoot, ""};
+}
+
+// Puts the saved association of one extension back, or removes the
+// product's. True when the association changed. A saved association that
+// exists but cannot be read (too long for the buffer, or refused) keeps the
+// extension as it is rather than losing it.
+bool RestoreAssociation(platform::System& system, platform::RegKey extension, const std::string& valueName) {
+    const ValueText current = ReadValueText(system, extension, valueName);
+    if (current.error != platform::err::Success ||
+        platform::text::FindText(system.codePage, current.text, kProductMarker) == platform::text::npos)
+        return false;
+    const ValueText saved = ReadValueText(system, extension, kSavedAssociationValue);
+    if (saved.error != platform::err::Success && saved.error != platform::err::FileNotFound) return false;
+    if (!saved.text.empty())
+        (void)system.registry.SetValue(extension, valueName, platform::RegType::Sz,
+                                       platform::StringValueBytes(saved.text));
+    else
+        (void)system.registry.DeleteValue(extension, valueName);
+    (void)system.registry.DeleteValue(extension, kSavedAssociationValue);
+    return true;
+}
+
+// --- The installation folder ------------------------------------------------
+
+// True when every entry of the folder is a file waiting for its deletion at
+// the next system start.
+bool OnlyDeferredFilesIn(platform::System& system, const std::string& folder, const DeferredDeletions& deferred) {
+    platform::FindData found;
+    const platform::FindHandle search = system.files.FindFirst(folder + "*.*", found);
+    if (search == 0) return false;
+    bool onlyDeferred = true;
+    do {
+        if (found.name == "." || found.name == "..") continue;
+        const std::string path = folder + found.name;
+        const bool waits = !(found.attributes & platform::attr::Directory) &&
+                           std::any_of(deferred.paths.begin(), deferred.paths.end(), [&](const std::string& waiting) {
+                               return SamePath(system.codePage, waiting, path);
+                           });
+        onlyDeferred = onlyDeferred && waits;
+    } while (system.files.FindNext(search, found));
+    system.files.FindClose(search);
+    return onlyDeferred;
+}
+
+// Removes the folder when it is empty; when only logged files in use keep
+// it, it goes at the next system start after them.
+void RemoveInstallFolder(platform::System& system, const std::string& folder, const DeferredDeletions& deferred) {
+    // The current folder cannot be removed: move to the root of the drive.
+    (void)system.files.SetCurrentDirectory("\\");
+    if (system.files.RemoveDirectory(folder)) return;
+    if (!deferred.paths.empty() && OnlyDeferredFilesIn(system, folder, deferred))
+        (void)install::DeleteAtRestart(system, folder.substr(0, folder.size() - 1));
+}
+
+// --- The standard shortcut names --------------------------------------------
+
+// A shell-folder value and the text appended to it in the same 512-byte
+// buffer; none when the value is empty or the whole does not fit.
+std::optional<std::string> InShellFolder(const std::string& folder, const std::string& appended) {
+    if (folder.empty() || folder.size() + appended.size() + 1 > kUninstallValueBuffer) return std::nullopt;
+    return folder + appended;
+}
+
+// Deletes the product's shortcut in the start-up and desktop folders and its
+// program group under the standard name, as the Shell Folders key names
+// them (a user's key below HKEY_USERS holds the current user's value names).
+void SweepShortcuts(platform::System& system, platform::RegKey shellFolders, const app::ShellFolderNames& names) {
+    const std::string link = std::string("\\") + kProductName + ".lnk";
+    const std::string startup = ReadValueText(system, shellFolders, names.startup).text;
+    const std::string desktop = ReadValueText(system, shellFolders, names.desktop).text;
+    const std::string programs = ReadValueText(system, shellFolders, names.programs).text;
+    system.registry.CloseKey(shellFolders);
+    for (const std::string& folder : {startup, desktop}) {
+        if (auto path = InShellFolder(folder, link)) (void)system.files.DeleteFile(*path);
+    }
+    if (auto group = InShellFolder(programs, std::string("\\") + kProductName + "\\")) {
+        (void)DeleteMatchingFiles(system, "*.*", *group);
+        (void)system.files.RemoveDirectory(*group);
+    }
+}
+
+void SweepAllUsersShortcuts(platform::System& system) {
+    platform::RegKey shellFolders = 0;
+    if (system.registry.OpenKey(platform::kLocalMachine, app::kShellFoldersKey, platform::RegAccess::QueryValue,
+                                shellFolders) == platform::err::Success)
+        SweepShortcuts(system, shellFolders, app::kAllUsersFolders);
+}
+
+void SweepLoadedUsersShortcuts(platform::System& system) {
+    std::string name;
+    for (std::uint32_t index = 0;
+         system.registry.EnumKey(platform::kUsers, index, kKeyNameBuffer, name) == platform::err::Success; ++index) {
+        platform::RegKey user = 0;
+        if (system.registry.OpenKey(platform::kUsers, name, platform::RegAccess::AllAccess, user) !=
+            platform::err::Success)
+            continue;
+        platform::RegKey shellFolders = 0;
+        if (system.registry.OpenKey(user, app::kShellFoldersKey, platform::RegAccess::AllAccess, shellFolders) ==
+            platform::err::Success)
+            SweepShortcuts(system, shellFolders, app::kCurrentUserFolders);
+        system.registry.CloseKey(user);
+    }
+}
+
+}  // namespace
+
+bool IsRegisteredInstallFolder(platform::System& system, const std::string& folder) {
+    const std::string registered = install::FindPreviousInstallFolder(system);
+    return registered.empty() || SamePath(system.codePage, registered, folder);
+}
+
+void UninstallFolder(platform::System& system, const std::string& folder) {
+    if (!IsAbsoluteLocalPath(system.codePage, folder) || !IsRegisteredInstallFolder(system, folder)) return;
+    const std::string oldLog = folder + app::kOldInstallLogName;
+    const std::string log = folder + app::kInstallLogName;
+
+    // 1-2. Registry and associations.
+    CleanRegistry(system);
+    RestoreImageAssociations(system);
+    // 3. Shortcuts and the folders made for them.
+    RemoveLoggedLinks(system, oldLog);
+    RemoveLoggedLinks(system, log);
+    // 4-5. Files and manifest folders, then the log itself.
+    DeferredDeletions deferred;
+    RemoveLoggedFiles(system, oldLog, folder, std::nullopt, &deferred);
+    RemoveLoggedFiles(system, log, folder, std::nullopt, &deferred);
+    (void)DeleteMatchingFiles(system, app::kInstallLogName, folder, &deferred);
+    // 6. The folder.
+    RemoveInstallFolder(system, folder, deferred);
+    // 7-8. The standard shortcut names of all users and of every loaded user.
+    SweepAllUsersShortcuts(system);
+    SweepLoadedUsersShortcuts(system);
+}
+
+void RestoreImageAssociations(platform::System& system) {
+    const AssociationRoot root = OpenAssociationRoot(system);
+    bool changed = false;
+    for (const char* extension : kImageExtensions) {
+        platform::RegKey key = 0;
+        if (system.registry.OpenKey(root.key, extension, platform::RegAccess::AllAccess, key) !=
+            platform::err::Success)
+            continue;
+        changed = RestoreAssociation(system, key, root.value) || changed;
+        system.registry.CloseKey(key);
+    }
+    system.registry.CloseKey(root.key);
+    if (changed) system.shell.NotifyAssociationsChanged();
+}
+
+}  // namespace uninstall
