@@ -4,6 +4,7 @@
 
 #include "platform/System.h"
 #include "platform/win32/WinApi.h"
+#include "platform/win32/Win32Dialogs.h"
 #include "platform/win32/Win32FileSystem.h"
 #include "platform/win32/Win32Kernel.h"
 #include "platform/win32/Win32Modules.h"
@@ -29,6 +30,8 @@ public:
     Win32Processes processes;
     Win32KernelObjects kernel;
     Win32Windows windows;
+    // The window manager of the dialog framework, beside the System aggregate.
+    Win32Dialogs dialogs;
 
 private:
     platform::System system_{registry, files,   env,       codePage, resources, ui,
