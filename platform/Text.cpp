@@ -4,16 +4,14 @@ namespace platform::text {
 
 namespace {
 
-// Length in bytes of the character that starts at `pos`: a lead byte with a
-// byte after it makes a double-byte character.
+char FoldAscii(char c) { return (c >= 'A' && c <= 'Z') ? static_cast<char>(c - 'A' + 'a') : c; }
+
+}  // namespace
+
 std::size_t CharLength(CodePage& cp, std::string_view s, std::size_t pos) {
     if (pos + 1 < s.size() && cp.IsLeadByte(static_cast<unsigned char>(s[pos]))) return 2;
     return 1;
 }
-
-char FoldAscii(char c) { return (c >= 'A' && c <= 'Z') ? static_cast<char>(c - 'A' + 'a') : c; }
-
-}  // namespace
 
 std::size_t CharStart(CodePage& cp, std::string_view s, std::size_t pos) {
     std::size_t at = 0;

@@ -12,6 +12,10 @@ namespace platform::text {
 
 inline constexpr std::size_t npos = std::string::npos;
 
+// Length in bytes (1 or 2) of the character that starts at byte `pos`: a
+// lead byte with a byte after it makes a double-byte character.
+[[nodiscard]] std::size_t CharLength(CodePage& cp, std::string_view s, std::size_t pos);
+
 // The byte offsets at which characters start, walked from the front.
 // Returns the offset of the character that contains byte `pos`.
 [[nodiscard]] std::size_t CharStart(CodePage& cp, std::string_view s, std::size_t pos);
