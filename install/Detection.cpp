@@ -1,5 +1,6 @@
 #include "install/Detection.h"
 
+#include "app/Paths.h"
 #include "platform/Errors.h"
 #include "platform/Text.h"
 #include "uninstall/InstallLog.h"
@@ -14,15 +15,6 @@ void DropOneTrailingBackslash(platform::CodePage& codePage, std::string& path) {
     if (text::EndsWithChar(codePage, path, '\\')) path.pop_back();
 }
 
-// The shell folders that hold an installation's shortcuts, by scope.
-struct ShortcutFolders {
-    platform::RegKey root;
-    const char* programs;
-    const char* startup;
-};
-constexpr ShortcutFolders kCurrentUserFolders{platform::kCurrentUser, "Programs", "Startup"};
-constexpr ShortcutFolders kAllUsersFolders{platform::kLocalMachine, "Common Programs", "Common Startup"};
-
 // The group of a shortcut in the programs folder: the lower-case link path
 // must begin with the programs folder and hold the start-up folder nowhere.
 std::optional<std::string> GroupOfLink(platform::CodePage& codePage, const std::string& link,
@@ -30,7 +22,7 @@ std::optional<std::string> GroupOfLink(platform::CodePage& codePage, const std::
     const std::string lower = text::ToLower(codePage, link);
     if (lower.compare(0, programs.size(), programs) != 0) return std::nullopt;
     if (text::FindText(codePage, lower, startup) != text::npos) return std::nullopt;
-    return ParentFolder(codePage, std::string_view(link).substr(programs.size()));
+    return app::path::ParentFolder(codePage, std::string_view(link).substr(programs.size()));
 }
 
 }  // namespace
@@ -53,10 +45,10 @@ std::string ReadRegString(platform::System& system, platform::RegKey root, const
 }
 
 std::string FindPreviousInstallFolder(platform::System& system) {
-    std::string folder = ReadRegString(system, platform::kLocalMachine, kProductKey, "Path");
+    std::string folder = ReadRegString(system, platform::kLocalMachine, app::kProductKey, "Path");
     if (folder.empty()) {
-        const std::string executable = ReadRegString(system, platform::kLocalMachine, kAppPathsKey, "");
-        const std::size_t at = text::FindText(system.codePage, executable, std::string("\\") + kProductExecutable);
+        const std::string executable = ReadRegString(system, platform::kLocalMachine, app::kAppPathsKey, "");
+        const std::size_t at = text::FindText(system.codePage, executable, std::string("\\") + app::kProductExecutable);
         folder = at == text::npos ? std::string() : executable.substr(0, at);
     }
     DropOneTrailingBackslash(system.codePage, folder);
@@ -64,7 +56,7 @@ std::string FindPreviousInstallFolder(platform::System& system) {
 }
 
 std::string GetProgramFilesFolder(platform::System& system) {
-    std::string folder = ReadRegString(system, platform::kLocalMachine, kCurrentVersionKey, "ProgramFilesDir");
+    std::string folder = ReadRegString(system, platform::kLocalMachine, app::kCurrentVersionKey, "ProgramFilesDir");
     if (folder.empty()) {
         // "Program Files" on the Windows folder's drive: C:\WINDOWS gives C:\.
         folder = system.files.GetWindowsDirectory();
@@ -98,18 +90,18 @@ void ReadFileVersion(platform::System& system, app::SetupState& state, const std
 }
 
 bool ReadPreviousScope(platform::System& system) {
-    return ReadRegString(system, platform::kLocalMachine, kProductKey, "AllUsers") == "B";
+    return ReadRegString(system, platform::kLocalMachine, app::kProductKey, "AllUsers") == "B";
 }
 
 void RecoverGroupName(platform::System& system, app::SetupState& state) {
     auto& files = system.files;
-    platform::FileHandle log = files.OpenText(state.installDir + "\\" + kInstallLogName);
-    if (log == 0) log = files.OpenText(state.installDir + "\\install.log");
+    platform::FileHandle log = files.OpenText(app::path::Join(system.codePage, state.installDir, app::kInstallLogName));
+    if (log == 0) log = files.OpenText(app::path::Join(system.codePage, state.installDir, app::kOldInstallLogName));
     if (log == 0) return;
 
-    const ShortcutFolders& scope = state.allUsers ? kAllUsersFolders : kCurrentUserFolders;
-    std::string programs = ReadRegString(system, scope.root, kShellFoldersKey, scope.programs);
-    std::string startup = ReadRegString(system, scope.root, kShellFoldersKey, scope.startup);
+    const app::ShellFolderNames& scope = app::ShellFoldersFor(state.allUsers != 0);
+    std::string programs = ReadRegString(system, scope.root, app::kShellFoldersKey, scope.programs);
+    std::string startup = ReadRegString(system, scope.root, app::kShellFoldersKey, scope.startup);
     // An empty programs folder becomes a lone backslash; the start-up folder
     // stays as read, so an empty one occurs in every line and every line is
     // passed by.
@@ -125,13 +117,6 @@ void RecoverGroupName(platform::System& system, app::SetupState& state) {
             state.groupName = std::move(*group);
     }
     files.CloseFile(log);
-}
-
-std::string ParentFolder(platform::CodePage& codePage, std::string_view path) {
-    if (text::EndsWithChar(codePage, path, '\\')) path.remove_suffix(1);
-    const std::size_t slash = text::FindLastChar(codePage, path, '\\');
-    if (slash == text::npos || slash == 0) return {};
-    return std::string(path.substr(0, slash));
 }
 
 }  // namespace install

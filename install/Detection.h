@@ -10,20 +10,11 @@
 #include <string>
 #include <string_view>
 
+#include "app/Product.h"
 #include "app/SetupState.h"
 #include "platform/System.h"
 
 namespace install {
-
-// The registry entries of an installation and of the system that are read here.
-inline constexpr const char* kProductKey = "SOFTWARE\\Orvane\\Lumetra 6";
-inline constexpr const char* kProductExecutable = "LumApp6.exe";
-// The manifest in the setup folder and, copied, the install log in the installation folder.
-inline constexpr const char* kInstallLogName = "OrvUnInst.log";
-inline constexpr const char* kAppPathsKey =
-    "SOFTWARE\\Microsoft\\Windows\\CurrentVersion\\App Paths\\LumApp6.exe";
-inline constexpr const char* kCurrentVersionKey = "SOFTWARE\\Microsoft\\Windows\\CurrentVersion";
-inline constexpr const char* kShellFoldersKey = "Software\\Microsoft\\Windows\\CurrentVersion\\Explorer\\Shell Folders";
 
 // The registry string buffer: a value of at most 259 characters and its zero.
 inline constexpr std::size_t kRegStringBuffer = 260;
@@ -65,10 +56,5 @@ void ReadFileVersion(platform::System& system, app::SetupState& state, const std
 // state's scope; start-up shortcuts name no group and are passed by. The
 // last matching entry decides; without one the group name stays unchanged.
 void RecoverGroupName(platform::System& system, app::SetupState& state);
-
-// The folder part of a path: one trailing backslash dropped, then the text
-// before the last backslash when that stands after the first character;
-// otherwise empty. Backslashes are found in the ANSI code page.
-[[nodiscard]] std::string ParentFolder(platform::CodePage& codePage, std::string_view path);
 
 }  // namespace install

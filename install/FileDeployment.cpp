@@ -2,6 +2,7 @@
 
 #include <array>
 
+#include "app/Paths.h"
 #include "platform/Text.h"
 #include "uninstall/InstallLog.h"
 
@@ -195,7 +196,7 @@ bool CopyFileReplacing(platform::System& system, const std::string& fileName, co
     auto& files = system.files;
     std::string source = WithSeparator(system.codePage, sourceFolder);
     std::string target = WithSeparator(system.codePage, destinationFolder);
-    const bool sameFolder = text::EqualsNoCase(source, target);
+    const bool sameFolder = text::EqualsNoCase(system.codePage, source, target);
     if (sameFolder && !targetName) return true;
 
     source += fileName;
@@ -206,7 +207,7 @@ bool CopyFileReplacing(platform::System& system, const std::string& fileName, co
     target += targetName ? *targetName : fileName;
     // A target that is the source itself is already in place; deleting it
     // would lose the only copy.
-    if (text::EqualsNoCase(source, target)) return true;
+    if (text::EqualsNoCase(system.codePage, source, target)) return true;
 
     // A copy under another name in the same folder replaces the target only
     // when it can be deleted.

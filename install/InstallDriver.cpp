@@ -19,8 +19,8 @@ constexpr std::size_t kTitleBufferSize = 256;
 constexpr std::size_t kMessageBufferSize = 1024;
 constexpr std::size_t kHomePageLineBufferSize = 260;
 
-const std::string kProductExe = std::string("\\") + kProductExecutable;
-const std::string kManifest = std::string("\\") + kInstallLogName;
+const std::string kProductExe = std::string("\\") + app::kProductExecutable;
+const std::string kManifest = std::string("\\") + app::kInstallLogName;
 constexpr const char* kHomePageFile = "\\HomePage.url";
 constexpr const char* kDefaultFolderName = "\\Lumetra 6";
 constexpr const char* kDefaultGroup = "Lumetra 6";

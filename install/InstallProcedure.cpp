@@ -3,6 +3,8 @@
 #include <cstdio>
 #include <vector>
 
+#include "app/Paths.h"
+#include "app/Product.h"
 #include "install/Detection.h"
 #include "install/FileDeployment.h"
 #include "install/Shortcuts.h"
@@ -13,8 +15,6 @@ namespace install {
 
 namespace {
 
-constexpr const char* kOldLog = "\\install.log";
-constexpr const char* kUninstallKey = "SOFTWARE\\Microsoft\\Windows\\CurrentVersion\\Uninstall\\Lumetra 6";
 constexpr const char* kConfigurationFiles[] = {"LumApp6.ini", "LumApp6.reg"};
 constexpr std::size_t kNameBufferSize = 256;
 
@@ -31,31 +31,50 @@ std::string DisplayVersion(const app::ProductVersion& version) {
     return text;
 }
 
+std::string Quoted(const std::string& text) {
+    std::string quoted(1, '"');
+    quoted.append(text).append(1, '"');
+    return quoted;
+}
+
 // The entries that register the product and its uninstaller, in the order
 // they are written. The uninstall command is quoted so that a folder with
 // blanks cannot make whoever runs it start another program.
 std::vector<RegistryEntry> RegistrationEntries(platform::System& system, const app::SetupState& state) {
+    using app::kAppPathsKey;
+    using app::kProductKey;
+    using app::kUninstallKey;
+    auto inInstallFolder = [&](const char* name) { return app::path::Join(system.codePage, state.installDir, name); };
     return {
         {kProductKey, "AllUsers", state.allUsers ? "B" : "A"},
         {kProductKey, "Path", state.installDir},
-        {kAppPathsKey, "", state.installDir + "\\" + kProductExecutable},
+        {kAppPathsKey, "", inInstallFolder(app::kProductExecutable)},
         {kUninstallKey, "Contact", "Support"},
         {kUninstallKey, "DisplayName", system.resources.LoadString(IDS_PRODUCT_NAME, kNameBufferSize)},
         {kUninstallKey, "DisplayVersion", DisplayVersion(state.productVersion)},
         {kUninstallKey, "Publisher", "Orvane Technology LLC"},
-        {kUninstallKey, "UninstallString", "\"" + state.installDir + "\\OrvUnInst.exe\""},
+        {kUninstallKey, "UninstallString", Quoted(inInstallFolder(app::kUninstallerName))},
         {kUninstallKey, "URLInfoAbout", std::string(res::kMakerWebSite)},
     };
 }
 
+std::string InstalledLog(platform::System& system, const app::SetupState& state) {
+    return app::path::Join(system.codePage, state.installDir, app::kInstallLogName);
+}
+
+std::string Manifest(platform::System& system, const app::SetupState& state) {
+    return app::path::Join(system.codePage, state.sourceDir, app::kInstallLogName);
+}
+
 void ClearEarlierInstallation(platform::System& system, const app::SetupState& state) {
-    uninstall::RemoveLoggedLinks(system, state.installDir + kOldLog);
-    uninstall::RemoveLoggedLinks(system, state.installDir + "\\" + kInstallLogName);
-    uninstall::RemoveLoggedFiles(system, state.sourceDir + "\\" + kInstallLogName, state.installDir, uninstall::LogEntryKind::FileDel);
+    uninstall::RemoveLoggedLinks(system, app::path::Join(system.codePage, state.installDir, app::kOldInstallLogName));
+    uninstall::RemoveLoggedLinks(system, InstalledLog(system, state));
+    uninstall::RemoveLoggedFiles(system, Manifest(system, state), state.installDir, uninstall::LogEntryKind::FileDel);
 }
 
 void CopyConfigurationFiles(platform::System& system, const app::SetupState& state) {
-    const std::string archiveFolder = ParentFolder(system.codePage, system.env.GetEnv("sfxname").value_or(""));
+    const std::string archive = system.env.GetEnv("sfxname").value_or("");
+    const std::string archiveFolder = app::path::ParentFolder(system.codePage, archive);
     if (archiveFolder.empty()) return;
     for (const char* name : kConfigurationFiles) {
         (void)CopyFileReplacing(system, name, archiveFolder, state.installDir, std::nullopt);
@@ -79,11 +98,11 @@ void InstallProduct(platform::System& system, app::SetupState& state) {
     if (!state.freshInstall) ClearEarlierInstallation(system, state);
 
     // 2. The product files.
-    DeployManifest(system, state, state.sourceDir + "\\" + kInstallLogName);
+    DeployManifest(system, state, Manifest(system, state));
 
     // 3. The new install log: the manifest, then one empty line.
-    (void)CopyMatchingFiles(system, kInstallLogName, state.installDir, state.sourceDir);
-    uninstall::AppendLogLine(system, state.installDir + "\\" + kInstallLogName, "");
+    (void)CopyMatchingFiles(system, app::kInstallLogName, state.installDir, state.sourceDir);
+    uninstall::AppendLogLine(system, InstalledLog(system, state), "");
 
     // 4. Program group and shortcuts (may clear state.allUsers).
     CreateProgramShortcuts(system, state);

@@ -1,5 +1,7 @@
 #include "install/Shortcuts.h"
 
+#include "app/Paths.h"
+#include "app/Product.h"
 #include "install/Detection.h"
 #include "platform/Text.h"
 #include "res/ResourceIds.h"
@@ -10,9 +12,7 @@ namespace install {
 namespace {
 
 
-const std::string kInstalledLog = std::string("\\") + kInstallLogName;
 constexpr const char* kAppData = "%APPDATA%";
-const std::string kProductExe = std::string("\\") + kProductExecutable;
 constexpr std::size_t kNameBufferSize = 256;
 // The shell link's path and target limits: a 260-byte path buffer and the
 // 512-byte target buffer, each with its terminating zero.
@@ -21,33 +21,22 @@ constexpr std::size_t kMaxTarget = 511;
 // Shorter "Common Programs" values cannot name a real folder.
 constexpr std::size_t kMinAllUsersProgramsLength = 4;
 
-// The Shell Folders values for each scope.
-struct ShellFolderNames {
-    platform::RegKey root;
-    const char* programs;
-    const char* desktop;
-    const char* startup;
-};
-constexpr ShellFolderNames kAllUsersFolders{platform::kLocalMachine, "Common Programs", "Common Desktop",
-                                            "Common Startup"};
-constexpr ShellFolderNames kCurrentUserFolders{platform::kCurrentUser, "Programs", "Desktop", "Startup"};
-
-const ShellFolderNames& FoldersFor(const app::SetupState& state) {
-    return state.allUsers ? kAllUsersFolders : kCurrentUserFolders;
-}
-
 // The four shortcuts of the program group, in the order they are made.
 struct GroupShortcut {
     std::uint32_t nameId;
-    const char* target;
+    const char* targetName;
     bool workInAppData;
 };
 constexpr GroupShortcut kGroupShortcuts[] = {
-    {IDS_PRODUCT_NAME, "\\LumApp6.exe", true},
-    {IDS_HELP_SHORTCUT, "\\LumApp6Man.chm", false},
-    {IDS_ABOUT_SHORTCUT, "\\readme.txt", false},
-    {IDS_UNINSTALL_SHORTCUT, "\\OrvUnInst.exe", false},
+    {IDS_PRODUCT_NAME, app::kProductExecutable, true},
+    {IDS_HELP_SHORTCUT, app::kManualName, false},
+    {IDS_ABOUT_SHORTCUT, app::kReadmeName, false},
+    {IDS_UNINSTALL_SHORTCUT, app::kUninstallerName, false},
 };
+
+std::string InInstallFolder(platform::System& system, const app::SetupState& state, const char* name) {
+    return app::path::Join(system.codePage, state.installDir, name);
+}
 
 std::string LinkName(platform::System& system, std::uint32_t nameId) {
     return system.resources.LoadString(nameId, kNameBufferSize) + ".lnk";
@@ -69,11 +58,13 @@ std::string StripOneQuoteEachEnd(std::string target) {
 
 std::string ProgramsFolder(platform::System& system, app::SetupState& state) {
     if (state.allUsers) {
-        std::string common = ReadRegString(system, kAllUsersFolders.root, kShellFoldersKey, kAllUsersFolders.programs);
+        std::string common =
+            ReadRegString(system, app::kAllUsersFolders.root, app::kShellFoldersKey, app::kAllUsersFolders.programs);
         if (common.size() >= kMinAllUsersProgramsLength) return common;
         state.allUsers = 0;
     }
-    return ReadRegString(system, kCurrentUserFolders.root, kShellFoldersKey, kCurrentUserFolders.programs);
+    return ReadRegString(system, app::kCurrentUserFolders.root, app::kShellFoldersKey,
+                         app::kCurrentUserFolders.programs);
 }
 
 // Creates each level of the group name below the programs folder but the last.
@@ -85,9 +76,9 @@ void CreateIntermediateGroupFolders(platform::System& system, const std::string&
 }
 
 void CreateProductShortcutIn(platform::System& system, app::SetupState& state, const char* folderValue) {
-    const ShellFolderNames& names = FoldersFor(state);
-    const std::string folder = ReadRegString(system, names.root, kShellFoldersKey, folderValue);
-    (void)CreateShortcut(system, state, state.installDir + kProductExe,
+    const app::ShellFolderNames& names = app::ShellFoldersFor(state.allUsers != 0);
+    const std::string folder = ReadRegString(system, names.root, app::kShellFoldersKey, folderValue);
+    (void)CreateShortcut(system, state, InInstallFolder(system, state, app::kProductExecutable),
                          folder + "\\" + LinkName(system, IDS_PRODUCT_NAME), AppDataIf(true));
 }
 
@@ -104,20 +95,21 @@ void CreateProgramShortcuts(platform::System& system, app::SetupState& state) {
     (void)system.files.CreateDirectory(groupFolder);
 
     // 5. Logged whether or not it could be created.
-    uninstall::AppendLogLine(system, state.installDir + kInstalledLog, "Made Dir: " + groupFolder);
+    uninstall::AppendLogLine(system, InInstallFolder(system, state, app::kInstallLogName),
+                             std::string(uninstall::TagOf(uninstall::LogEntryKind::MadeDir)) + groupFolder);
 
     // 6. The four group shortcuts.
     if (system.files.Exists(groupFolder)) {
         for (const auto& shortcut : kGroupShortcuts) {
-            (void)CreateShortcut(system, state, state.installDir + shortcut.target,
+            (void)CreateShortcut(system, state, InInstallFolder(system, state, shortcut.targetName),
                                  groupFolder + "\\" + LinkName(system, shortcut.nameId),
                                  AppDataIf(shortcut.workInAppData));
         }
     }
 
     // 7. and 8. Desktop and start-up shortcuts.
-    if (state.desktopIcon) CreateProductShortcutIn(system, state, FoldersFor(state).desktop);
-    if (state.autoStart) CreateProductShortcutIn(system, state, FoldersFor(state).startup);
+    if (state.desktopIcon) CreateProductShortcutIn(system, state, app::ShellFoldersFor(state.allUsers != 0).desktop);
+    if (state.autoStart) CreateProductShortcutIn(system, state, app::ShellFoldersFor(state.allUsers != 0).startup);
 }
 
 bool GroupLinksFit(platform::System& system, const std::string& group) {
@@ -161,7 +153,8 @@ platform::HResult CreateShortcut(platform::System& system, app::SetupState& stat
     // 9. and 10. Save, and log what was saved.
     result = system.shell.SaveLink(file, linkPath);
     if (!platform::hr::Failed(result))
-        uninstall::AppendLogLine(system, state.installDir + kInstalledLog, "Shell Link: " + linkPath);
+        uninstall::AppendLogLine(system, InInstallFolder(system, state, app::kInstallLogName),
+                                 std::string(uninstall::TagOf(uninstall::LogEntryKind::ShellLink)) + linkPath);
 
     // 11.
     system.shell.Release(file);

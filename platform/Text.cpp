@@ -64,6 +64,17 @@ std::string ToLower(CodePage& cp, std::string_view s) {
     return out;
 }
 
+bool EqualsNoCase(CodePage& cp, std::string_view a, std::string_view b) {
+    if (a.size() != b.size()) return false;
+    for (std::size_t at = 0; at < a.size();) {
+        const std::size_t length = CharLength(cp, a, at);
+        if (length != CharLength(cp, b, at)) return false;
+        if (length == 1 ? FoldAscii(a[at]) != FoldAscii(b[at]) : a.substr(at, 2) != b.substr(at, 2)) return false;
+        at += length;
+    }
+    return true;
+}
+
 bool EqualsNoCase(std::string_view a, std::string_view b) {
     if (a.size() != b.size()) return false;
     for (std::size_t i = 0; i < a.size(); ++i) {

@@ -12,8 +12,8 @@ namespace platform::text {
 
 inline constexpr std::size_t npos = std::string::npos;
 
-// Length in bytes (1 or 2) of the character that starts at byte `pos`: a
-// lead byte with a byte after it makes a double-byte character.
+// Length in bytes (1 or 2) of the character that starts at `pos`: a lead
+// byte with a byte after it makes a double-byte character.
 [[nodiscard]] std::size_t CharLength(CodePage& cp, std::string_view s, std::size_t pos);
 
 // The byte offsets at which characters start, walked from the front.
@@ -32,7 +32,14 @@ inline constexpr std::size_t npos = std::string::npos;
 
 // Folds ASCII letters to lower case; double-byte characters stay as they are.
 [[nodiscard]] std::string ToLower(CodePage& cp, std::string_view s);
-// Whole-string comparison with ASCII letters folded.
+// Whole-string comparison with ASCII letters folded, the texts read as
+// characters of the code page: a double-byte character equals only the same
+// two bytes, so the second byte of one is never folded. Every comparison of
+// paths uses this form.
+[[nodiscard]] bool EqualsNoCase(CodePage& cp, std::string_view a, std::string_view b);
+// The same for a text compared with a keyword of plain ASCII (a command-line
+// option, a profile section name): no byte of a double-byte character can
+// equal an ASCII letter, so the code page is not needed for these.
 [[nodiscard]] bool EqualsNoCase(std::string_view a, std::string_view b);
 
 // Removes, from both ends, every single-byte character found in `set`.

@@ -2,7 +2,7 @@
 
 #include <array>
 
-#include "install/Detection.h"
+#include "app/Paths.h"
 #include "platform/Text.h"
 
 namespace uninstall {
@@ -58,7 +58,7 @@ void ForEachEntry(platform::System& system, platform::FileHandle log, LogEntryKi
 // The walk ends at the first folder that is not empty, is in use or does
 // not exist; the empty path of a folder without a parent always fails.
 void RemoveFolderAndEmptyParents(platform::System& system, std::string folder) {
-    while (system.files.RemoveDirectory(folder)) folder = install::ParentFolder(system.codePage, folder);
+    while (system.files.RemoveDirectory(folder)) folder = app::path::ParentFolder(system.codePage, folder);
 }
 
 }  // namespace

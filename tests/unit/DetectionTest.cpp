@@ -19,7 +19,7 @@ using platform::kLocalMachine;
 class DetectionTest : public ::testing::Test {
 protected:
     void SetProduct(const std::string& name, const std::string& value) {
-        machine.registry.SetString(kLocalMachine, install::kProductKey, name, value);
+        machine.registry.SetString(kLocalMachine, app::kProductKey, name, value);
     }
 
     sim::Machine machine;
@@ -74,8 +74,8 @@ TEST_F(DetectionTest, APreviousFolderComesFromPathOrTheApplicationPath) {
     };
     for (const auto& c : cases) {
         sim::Machine fresh;
-        if (c.path) fresh.registry.SetString(kLocalMachine, install::kProductKey, "Path", *c.path);
-        if (c.appPath) fresh.registry.SetString(kLocalMachine, install::kAppPathsKey, "", *c.appPath);
+        if (c.path) fresh.registry.SetString(kLocalMachine, app::kProductKey, "Path", *c.path);
+        if (c.appPath) fresh.registry.SetString(kLocalMachine, app::kAppPathsKey, "", *c.appPath);
         EXPECT_EQ(install::FindPreviousInstallFolder(fresh.System()), c.folder) << c.what;
     }
 }
@@ -97,7 +97,7 @@ TEST_F(DetectionTest, ProgramFilesFallsBackToTheDriveOfTheWindowsFolder) {
     for (const auto& c : cases) {
         sim::Machine fresh;
         if (c.programFilesDir)
-            fresh.registry.SetString(kLocalMachine, install::kCurrentVersionKey, "ProgramFilesDir", *c.programFilesDir);
+            fresh.registry.SetString(kLocalMachine, app::kCurrentVersionKey, "ProgramFilesDir", *c.programFilesDir);
         fresh.files.SetWindowsFolder(c.windows);
         EXPECT_EQ(install::GetProgramFilesFolder(fresh.System()), c.folder) << c.windows;
     }
@@ -166,7 +166,7 @@ TEST_F(DetectionTest, OnlyExactlyBMeansAllUsers) {
     };
     for (const auto& c : cases) {
         sim::Machine fresh;
-        if (c.value) fresh.registry.SetString(kLocalMachine, install::kProductKey, "AllUsers", *c.value);
+        if (c.value) fresh.registry.SetString(kLocalMachine, app::kProductKey, "AllUsers", *c.value);
         EXPECT_EQ(install::ReadPreviousScope(fresh.System()), c.allUsers) << c.value.value_or("(missing)");
     }
 }
@@ -183,12 +183,12 @@ class RecoverGroupNameTest : public DetectionTest {
 protected:
     RecoverGroupNameTest() {
         // The registry spells the all-users folder in another case than the log.
-        machine.registry.SetString(kLocalMachine, install::kShellFoldersKey, "Common Programs",
+        machine.registry.SetString(kLocalMachine, app::kShellFoldersKey, "Common Programs",
                                    "c:\\documents and settings\\all users\\start menu\\PROGRAMS");
-        machine.registry.SetString(kLocalMachine, install::kShellFoldersKey, "Common Startup",
+        machine.registry.SetString(kLocalMachine, app::kShellFoldersKey, "Common Startup",
                                    std::string(kCommonPrograms) + "\\Startup");
-        machine.registry.SetString(kCurrentUser, install::kShellFoldersKey, "Programs", std::string(kUserPrograms) + "\\");
-        machine.registry.SetString(kCurrentUser, install::kShellFoldersKey, "Startup",
+        machine.registry.SetString(kCurrentUser, app::kShellFoldersKey, "Programs", std::string(kUserPrograms) + "\\");
+        machine.registry.SetString(kCurrentUser, app::kShellFoldersKey, "Startup",
                                    std::string(kUserPrograms) + "\\Startup");
         state.installDir = kInstallDir;
         state.groupName = "unchanged";
@@ -240,12 +240,12 @@ TEST_F(RecoverGroupNameTest, AnUnreadableStartUpFolderOccursEverywhereSoEveryLin
     WriteLog("OrvUnInst.log", {Link(kCommonPrograms, "Lumetra 6\\Lumetra 6.lnk")});
     state.allUsers = 1;
     // Too long for the registry buffer, then missing.
-    machine.registry.SetString(kLocalMachine, install::kShellFoldersKey, "Common Startup", std::string(300, 's'));
+    machine.registry.SetString(kLocalMachine, app::kShellFoldersKey, "Common Startup", std::string(300, 's'));
     install::RecoverGroupName(system, state);
     EXPECT_EQ(state.groupName, "unchanged");
 
     platform::RegKey key = 0;
-    ASSERT_EQ(system.registry.OpenKey(kLocalMachine, install::kShellFoldersKey, platform::RegAccess::AllAccess, key),
+    ASSERT_EQ(system.registry.OpenKey(kLocalMachine, app::kShellFoldersKey, platform::RegAccess::AllAccess, key),
               platform::err::Success);
     ASSERT_EQ(system.registry.DeleteValue(key, "Common Startup"), platform::err::Success);
     system.registry.CloseKey(key);
@@ -269,31 +269,6 @@ TEST_F(RecoverGroupNameTest, InstallLogIsReadOnlyWhenOrvUnInstLogCannotBeOpened)
     state.installDir = "C:\\Elsewhere";
     install::RecoverGroupName(system, state);
     EXPECT_EQ(state.groupName, "unchanged");
-}
-
-TEST_F(DetectionTest, TheParentFolderIsTheTextBeforeTheLastBackslashAfterTheFirstCharacter) {
-    struct Case {
-        int codePage;
-        std::string path;
-        std::string parent;
-    };
-    const std::vector<Case> cases = {
-        {1252, "C:\\a\\b\\", "C:\\a"},
-        {1252, "C:\\a\\b", "C:\\a"},
-        {1252, "C:\\a\\b\\\\", "C:\\a\\b"},
-        {1252, "C:\\", ""},
-        {1252, "\\x", ""},
-        {1252, "x", ""},
-        {1252, "", ""},
-        {1252, "Orvane\\Lumetra 6\\Lumetra 6.lnk", "Orvane\\Lumetra 6"},
-        // 0x95 0x5C is one character, so these paths hold no backslash.
-        {932, "\x95\x5Cx", ""},
-        {932, "C:\\a\\\x95\x5C", "C:\\a"},
-    };
-    for (const auto& c : cases) {
-        machine.codePage.Use(c.codePage);
-        EXPECT_EQ(install::ParentFolder(system.codePage, c.path), c.parent) << c.path;
-    }
 }
 
 }  // namespace

@@ -349,6 +349,18 @@ TEST_F(FileDeploymentTest, CopiesWithinOneFolderAndFromMissingSources) {
     EXPECT_EQ(Text(Installed("a.ini")), "a");
 }
 
+TEST_F(FileDeploymentTest, FoldersThatDifferOnlyInTheSecondByteOfADoubleByteCharacterAreTwoFolders) {
+    // In 932 0x83 0x41 and 0x83 0x61 are two different characters: the
+    // second bytes are no letters and must not be folded into one folder.
+    machine.codePage.Use(932);
+    const std::string from = "C:\\\x83\x41";
+    const std::string to = "C:\\\x83\x61";
+    machine.files.AddFile(from + "\\f.txt", "f");
+    machine.files.AddFolder(to);
+    EXPECT_TRUE(install::CopyFileReplacing(system, "f.txt", from, to));
+    EXPECT_EQ(Text(to + "\\f.txt"), "f");
+}
+
 // --- Restart-time operations ------------------------------------------------------------
 
 TEST_F(FileDeploymentTest, RestartOperationsAreRegisteredWithTheSystemWhenItCan) {

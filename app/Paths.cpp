@@ -1,0 +1,157 @@
+#include "app/Paths.h"
+
+#include <vector>
+
+#include "platform/Text.h"
+
+namespace app::path {
+
+namespace {
+
+namespace text = platform::text;
+
+bool IsSeparator(char c) { return c == '\\' || c == '/'; }
+
+// The parts between separators ("\" or "/"), empty ones included, found
+// character by character.
+std::vector<std::string_view> SplitParts(platform::CodePage& codePage, std::string_view path) {
+    std::vector<std::string_view> parts;
+    std::size_t begin = 0;
+    for (std::size_t at = 0; at < path.size(); at += text::CharLength(codePage, path, at)) {
+        if (text::CharLength(codePage, path, at) == 1 && IsSeparator(path[at])) {
+            parts.push_back(path.substr(begin, at - begin));
+            begin = at + 1;
+        }
+    }
+    parts.push_back(path.substr(begin));
+    return parts;
+}
+
+// A part made only of dots and blanks, which Windows reads as "." or "..".
+bool IsDotsAndBlanks(std::string_view part) {
+    return !part.empty() && part.find_first_not_of(". ") == std::string_view::npos;
+}
+
+// The part without its trailing blanks and dots, as Windows drops them. A
+// trailing byte of a double-byte character is never dropped.
+std::string_view WithoutTrailingBlanksAndDots(platform::CodePage& codePage, std::string_view part) {
+    while (!part.empty()) {
+        const std::size_t last = text::LastCharStart(codePage, part);
+        if (last + 1 != part.size() || (part[last] != ' ' && part[last] != '.')) break;
+        part.remove_suffix(1);
+    }
+    return part;
+}
+
+bool StartsWithDrive(platform::CodePage& codePage, std::string_view path) {
+    const auto letter = static_cast<unsigned char>(path.empty() ? 0 : path[0]);
+    const bool isLetter = (letter >= 'A' && letter <= 'Z') || (letter >= 'a' && letter <= 'z');
+    return isLetter && path.size() >= 2 && path[1] == ':' && text::CharLength(codePage, path, 0) == 1;
+}
+
+// An absolute path split into its root ("C:" or "\\server\share") and the
+// rest, which begins with a separator or is empty.
+struct Rooted {
+    std::string root;
+    std::string rest;
+};
+
+// The root of a UNC path is its first two parts after the leading "\\".
+Rooted SplitUncRoot(platform::CodePage& codePage, std::string_view path) {
+    std::size_t at = 2;
+    for (int separators = 0; at < path.size(); at += text::CharLength(codePage, path, at)) {
+        if (text::CharLength(codePage, path, at) == 1 && IsSeparator(path[at]) && ++separators == 2) break;
+    }
+    return {std::string(path.substr(0, at)), std::string(path.substr(at))};
+}
+
+// The rest of a path below a folder: the folder's text after its drive, a
+// separator and the relative path.
+std::string Below(std::string_view folderRest, std::string_view relative) {
+    std::string rest(folderRest);
+    rest.append(1, '\\').append(relative);
+    return rest;
+}
+
+// The path made absolute against the current folder, not yet resolved.
+Rooted Absolute(platform::CodePage& codePage, std::string_view path, std::string_view currentFolder) {
+    const bool leadingSeparator = !path.empty() && IsSeparator(path[0]);
+    if (leadingSeparator && path.size() >= 2 && IsSeparator(path[1])) return SplitUncRoot(codePage, path);
+    const bool currentHasDrive = StartsWithDrive(codePage, currentFolder);
+    const std::string_view currentDrive = currentHasDrive ? currentFolder.substr(0, 2) : std::string_view();
+    const std::string_view currentRest = currentFolder.substr(currentDrive.size());
+    if (leadingSeparator) return {std::string(currentDrive), std::string(path)};
+    if (StartsWithDrive(codePage, path)) {
+        const std::string_view drive = path.substr(0, 2);
+        const std::string_view rest = path.substr(2);
+        if (!rest.empty() && IsSeparator(rest[0])) return {std::string(drive), std::string(rest)};
+        // "X:name" is relative to the current folder of drive X; only the
+        // current drive's is known, any other drive's is its root.
+        if (!text::EqualsNoCase(codePage, drive, currentDrive)) return {std::string(drive), Below("", rest)};
+        return {std::string(currentDrive), Below(currentRest, rest)};
+    }
+    return {std::string(currentDrive), Below(currentRest, path)};
+}
+
+}  // namespace
+
+bool EndsWithSeparator(platform::CodePage& codePage, std::string_view path) {
+    return text::EndsWithChar(codePage, path, '\\') || text::EndsWithChar(codePage, path, '/');
+}
+
+std::string Join(platform::CodePage& codePage, std::string_view folder, std::string_view name) {
+    std::string joined(folder);
+    if (!EndsWithSeparator(codePage, folder)) joined += '\\';
+    joined += name;
+    return joined;
+}
+
+std::string ParentFolder(platform::CodePage& codePage, std::string_view path) {
+    if (text::EndsWithChar(codePage, path, '\\')) path.remove_suffix(1);
+    const std::size_t slash = text::FindLastChar(codePage, path, '\\');
+    if (slash == text::npos || slash == 0) return {};
+    return std::string(path.substr(0, slash));
+}
+
+std::string FullPath(platform::CodePage& codePage, std::string_view path, std::string_view currentFolder) {
+    if (path.empty()) return {};
+    const Rooted absolute = Absolute(codePage, path, currentFolder);
+    std::vector<std::string_view> resolved;
+    for (std::string_view part : SplitParts(codePage, absolute.rest)) {
+        if (IsDotsAndBlanks(part)) {
+            // ".." (also with trailing blanks) goes up; "." and other runs of dots stay.
+            const std::string_view dots = part.substr(0, part.find_last_not_of(' ') + 1);
+            if (dots == ".." && !resolved.empty()) resolved.pop_back();
+            continue;
+        }
+        part = WithoutTrailingBlanksAndDots(codePage, part);
+        if (!part.empty()) resolved.push_back(part);
+    }
+    std::string full = absolute.root;
+    for (std::string_view part : resolved) {
+        full += '\\';
+        full += part;
+    }
+    if (resolved.empty()) full += '\\';
+    return full;
+}
+
+std::string CanonicalPath(platform::CodePage& codePage, std::string_view path, std::string_view currentFolder) {
+    return text::ToLower(codePage, FullPath(codePage, path, currentFolder));
+}
+
+bool SameCanonicalPath(platform::CodePage& codePage, std::string_view a, std::string_view b,
+                       std::string_view currentFolder) {
+    return CanonicalPath(codePage, a, currentFolder) == CanonicalPath(codePage, b, currentFolder);
+}
+
+bool StaysInsideFolder(platform::CodePage& codePage, std::string_view operand) {
+    if (operand.empty() || IsSeparator(operand[0])) return false;
+    if (text::FindChar(codePage, operand, ':') != text::npos) return false;
+    for (std::string_view part : SplitParts(codePage, operand)) {
+        if (IsDotsAndBlanks(part)) return false;
+    }
+    return true;
+}
+
+}  // namespace app::path
