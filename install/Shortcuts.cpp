@@ -113,8 +113,8 @@ void CreateProgramShortcuts(platform::System& system, app::SetupState& state) {
 }
 
 bool GroupLinksFit(platform::System& system, const std::string& group) {
-    for (const ShellFolderNames* names : {&kAllUsersFolders, &kCurrentUserFolders}) {
-        const std::string programs = ReadRegString(system, names->root, kShellFoldersKey, names->programs);
+    for (const app::ShellFolderNames* names : {&app::kAllUsersFolders, &app::kCurrentUserFolders}) {
+        const std::string programs = ReadRegString(system, names->root, app::kShellFoldersKey, names->programs);
         for (const auto& shortcut : kGroupShortcuts) {
             const std::string linkPath = programs + "\\" + group + "\\" + LinkName(system, shortcut.nameId);
             if (linkPath.size() > kMaxLinkPath) return false;

@@ -1,6 +1,7 @@
 #include "wizard/Destination.h"
 
-#include "install/Detection.h"
+#include "app/Paths.h"
+#include "app/Product.h"
 #include "platform/Text.h"
 #include "res/ResourceIds.h"
 
@@ -21,7 +22,7 @@ bool IsFolder(platform::System& system, const std::string& path) {
 }
 
 bool Holds(platform::System& system, const std::string& folder, const std::string& name) {
-    return system.files.Exists(JoinPath(system.codePage, folder, name));
+    return system.files.Exists(app::path::Join(system.codePage, folder, name));
 }
 
 // "E:" or "E:\".
@@ -38,11 +39,11 @@ bool HoldsOldVersion(platform::System& system, const std::string& folder) {
 
 bool NeedsProductFolder(platform::System& system, const std::string& folder) {
     if (IsDriveRoot(folder)) return true;
-    return !Holds(system, folder, install::kProductExecutable) && CountFolderEntries(system, folder) != 0;
+    return !Holds(system, folder, app::kProductExecutable) && CountFolderEntries(system, folder) != 0;
 }
 
 bool LeavesRoomForInstallLog(const std::string& folder) {
-    return folder.size() + 1 + std::string(install::kInstallLogName).size() <= kMaxPath;
+    return folder.size() + 1 + std::string(app::kInstallLogName).size() <= kMaxPath;
 }
 
 // The key under which a folder's subfolders are recorded: lower case, no
@@ -56,7 +57,7 @@ std::string FolderKey(platform::CodePage& codePage, std::string folder) {
 template <typename Visit>
 void ForEachEntry(platform::System& system, const std::string& folder, Visit visit) {
     platform::FindData found;
-    const platform::FindHandle search = system.files.FindFirst(JoinPath(system.codePage, folder, "*"), found);
+    const platform::FindHandle search = system.files.FindFirst(app::path::Join(system.codePage, folder, "*"), found);
     if (search == 0) return;
     do {
         if (found.name != "." && found.name != "..") visit(found);
@@ -72,20 +73,15 @@ std::size_t CountFolderEntries(platform::System& system, const std::string& fold
     return count;
 }
 
-std::string JoinPath(platform::CodePage& codePage, const std::string& folder, const std::string& name) {
-    if (text::EndsWithChar(codePage, folder, '\\')) return folder + name;
-    return folder + "\\" + name;
-}
-
 bool DestinationHoldsPreviousCopy(platform::System& system, const app::SetupState& state) {
-    return !state.freshInstall && Holds(system, state.installDir, install::kProductExecutable);
+    return !state.freshInstall && Holds(system, state.installDir, app::kProductExecutable);
 }
 
 BrowsedFolder DecideBrowsedFolder(platform::System& system, const std::string& chosen) {
     if (!IsFolder(system, chosen)) return {FolderChoice::Invalid, {}};
     if (HoldsOldVersion(system, chosen)) return {FolderChoice::OldVersion, {}};
     std::string folder = chosen;
-    if (NeedsProductFolder(system, folder)) folder = JoinPath(system.codePage, folder, kProductFolderName);
+    if (NeedsProductFolder(system, folder)) folder = app::path::Join(system.codePage, folder, kProductFolderName);
     if (!LeavesRoomForInstallLog(folder)) return {FolderChoice::Invalid, {}};
     return {FolderChoice::Take, folder};
 }

@@ -20,10 +20,6 @@ inline constexpr const char* kProductFolderName = "Lumetra 6";
 // cannot be listed.
 [[nodiscard]] std::size_t CountFolderEntries(platform::System& system, const std::string& folder);
 
-// Folder and name joined with exactly one backslash: none is added after a
-// folder that already ends with one (a drive root such as "E:\").
-[[nodiscard]] std::string JoinPath(platform::CodePage& codePage, const std::string& folder, const std::string& name);
-
 // True when the hint should warn of a previous copy: not a fresh
 // installation, and the destination holds the product's executable.
 [[nodiscard]] bool DestinationHoldsPreviousCopy(platform::System& system, const app::SetupState& state);

@@ -3,6 +3,7 @@
 #include <string_view>
 #include <vector>
 
+#include "app/Product.h"
 #include "app/SetupState.h"
 #include "install/Detection.h"
 #include "install/Shortcuts.h"
@@ -24,15 +25,6 @@ constexpr std::string_view kForbiddenChars = "<>:\"|?*";
 constexpr std::string_view kDeviceNames[] = {
     "CON",  "PRN",  "AUX",  "NUL",  "COM1", "COM2", "COM3", "COM4", "COM5", "COM6", "COM7",
     "COM8", "COM9", "LPT1", "LPT2", "LPT3", "LPT4", "LPT5", "LPT6", "LPT7", "LPT8", "LPT9",
-};
-// The Startup folders of both scopes, as Shell Folders values.
-struct StartupFolder {
-    platform::RegKey root;
-    const char* value;
-};
-constexpr StartupFolder kStartupFolders[] = {
-    {platform::kCurrentUser, "Startup"},
-    {platform::kLocalMachine, "Common Startup"},
 };
 
 // Windows drops trailing dots and blanks from every part of a path.
@@ -105,16 +97,16 @@ bool NamesNetworkShare(platform::CodePage& codePage, const std::string& typed) {
 }
 
 // The last part of a Startup folder's path, in lower case.
-std::string StartupFolderName(platform::System& system, const StartupFolder& folder) {
-    const std::string path = install::ReadRegString(system, folder.root, install::kShellFoldersKey, folder.value);
+std::string StartupFolderName(platform::System& system, const app::ShellFolderNames& scope) {
+    const std::string path = install::ReadRegString(system, scope.root, app::kShellFoldersKey, scope.startup);
     const std::size_t slash = text::FindLastChar(system.codePage, path, '\\');
     return text::ToLower(system.codePage, slash == text::npos ? path : path.substr(slash + 1));
 }
 
 bool IsStartupFolder(platform::System& system, const std::string& name) {
     const std::string lower = text::ToLower(system.codePage, name);
-    for (const StartupFolder& folder : kStartupFolders) {
-        if (lower == StartupFolderName(system, folder)) return true;
+    for (const app::ShellFolderNames* scope : {&app::kCurrentUserFolders, &app::kAllUsersFolders}) {
+        if (lower == StartupFolderName(system, *scope)) return true;
     }
     return false;
 }

@@ -74,15 +74,6 @@ TEST(CountFolderEntries, CountsFilesAndFoldersButNotDots) {
     EXPECT_EQ(wizard::CountFolderEntries(m.System(), "C:\\Missing"), 0u);
 }
 
-TEST(JoinPath, AddsOneBackslashDoubleByteAware) {
-    sim::Machine m;
-    EXPECT_EQ(wizard::JoinPath(m.codePage, "E:\\", "x"), "E:\\x");
-    EXPECT_EQ(wizard::JoinPath(m.codePage, "E:\\A", "x"), "E:\\A\\x");
-    m.codePage.Use(932);
-    // The second byte of 0x83 0x5C is no separator: a backslash is still added.
-    EXPECT_EQ(wizard::JoinPath(m.codePage, "E:\\\x83\x5C", "x"), "E:\\\x83\x5C\\x");
-}
-
 TEST(DestinationHint, WarnsOfAPreviousCopyOnlyWhenNotFresh) {
     sim::Machine m;
     m.files.AddFile("C:\\Old\\LumApp6.exe", "x");
