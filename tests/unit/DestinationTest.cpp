@@ -20,6 +20,8 @@ struct BrowseCase {
 };
 
 const std::string kLong(240, 'd');  // with "\Lumetra 6\OrvUnInst.log" past 259 bytes
+// "E:\" and these, then "\OrvUnInst.log": exactly 259 bytes.
+const std::string kLongest(242, 'e');
 
 const BrowseCase kBrowseCases[] = {
     {"other_content_gets_product_folder", {"E:\\Apps\\tool.exe"}, {}, "E:\\Apps", FolderChoice::Take,
@@ -38,6 +40,10 @@ const BrowseCase kBrowseCases[] = {
     {"a_file_is_no_folder", {"E:\\archive.zip"}, {}, "E:\\archive.zip", FolderChoice::Invalid, ""},
     {"name_outside_code_page", {}, {"E:\\Apps"}, "E:\\?pps", FolderChoice::Invalid, ""},
     {"too_long_with_product_folder", {"E:\\" + kLong + "\\x"}, {}, "E:\\" + kLong, FolderChoice::Invalid, ""},
+    {"install_log_path_of_259_bytes", {}, {"E:\\" + kLongest}, "E:\\" + kLongest, FolderChoice::Take,
+     "E:\\" + kLongest},
+    {"install_log_path_of_260_bytes", {}, {"E:\\" + kLongest + "e"}, "E:\\" + kLongest + "e", FolderChoice::Invalid,
+     ""},
     {"same_length_taken_when_empty", {}, {"E:\\" + kLong}, "E:\\" + kLong, FolderChoice::Take, "E:\\" + kLong},
 };
 
