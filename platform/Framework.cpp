@@ -19,6 +19,8 @@ constexpr DefaultIcon kDefaultIcons[] = {
     {0x3 /* Yes, No, Cancel */, platform::mb::IconQuestion},
 };
 
+}  // namespace
+
 std::uint32_t WithDefaultIcon(std::uint32_t flags) {
     if ((flags & platform::mb::IconMask) != 0) return flags;
     for (const auto& rule : kDefaultIcons) {
@@ -26,8 +28,6 @@ std::uint32_t WithDefaultIcon(std::uint32_t flags) {
     }
     return flags;
 }
-
-}  // namespace
 
 Application::Application(platform::System& system, const char* appName) : system_(system) {
     if (appName != nullptr) {

@@ -60,6 +60,11 @@ private:
     bool titleLoaded_ = false;
 };
 
+// The flags of the framework's message boxes: a warning icon added to a
+// notice (OK, OK/Cancel) and a question mark to a Yes/No question whose
+// flags name no icon; flags with an icon stay as they are.
+[[nodiscard]] std::uint32_t WithDefaultIcon(std::uint32_t flags);
+
 // What the framework does with an application: call InitInstance once and
 // end. There is no main window left when it returns, so the message loop
 // ends at once; the exit code is 0 either way.

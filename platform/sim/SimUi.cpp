@@ -20,10 +20,14 @@ const std::array<std::vector<int>, 7> kButtonSets = {{
 
 }  // namespace
 
-int SimUi::DefaultButton(std::uint32_t flags) {
+const std::vector<int>& SimUi::Buttons(std::uint32_t flags) {
     std::size_t set = flags & 0xF;
     if (set >= kButtonSets.size()) set = 0;
-    const auto& buttons = kButtonSets[set];
+    return kButtonSets[set];
+}
+
+int SimUi::DefaultButton(std::uint32_t flags) {
+    const auto& buttons = Buttons(flags);
     std::size_t index = (flags >> 8) & 0xF;  // MB_DEFBUTTON1..4 are 0x000..0x300
     return index < buttons.size() ? buttons[index] : buttons[0];
 }

@@ -31,6 +31,8 @@ public:
 
     // The button that Enter presses: the default one of the flags' button set.
     [[nodiscard]] static int DefaultButton(std::uint32_t flags);
+    // The ids of the buttons that a box with these flags shows.
+    [[nodiscard]] static const std::vector<int>& Buttons(std::uint32_t flags);
 
     int MessageBox(const std::string& text, const std::string& title, std::uint32_t flags) override;
 
