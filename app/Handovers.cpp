@@ -1,6 +1,7 @@
 #include "app/Handovers.h"
 
 #include "install/InstallDriver.h"
+#include "wizard/SetupDlg.h"
 
 namespace app {
 
@@ -13,9 +14,10 @@ Handovers BindHandovers([[maybe_unused]] platform::System& system, [[maybe_unuse
     handovers.closeRunningInstances = [](bool, const std::vector<std::string>&, const std::string&) {
         return true;
     };
-    // The wizard is not there yet: a run that needs it ends as cancelled.
+    // An interactive run goes through the wizard, whose last page installs.
     handovers.runInstallDriver = [&system, &state] {
-        return install::RunInstallDriver(system, state, [] { return false; });
+        return install::RunInstallDriver(system, state,
+                                         [&system, &state] { return wizard::RunSetupWizard(system, state); });
     };
     // Reports that the temporary copy could not be started; nothing is removed.
     handovers.relaunchFromTemp = [] { return -1; };

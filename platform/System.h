@@ -4,6 +4,7 @@
 // test can build a whole machine and run two processes on it.
 
 #include "platform/CodePage.h"
+#include "platform/Dialogs.h"
 #include "platform/Environment.h"
 #include "platform/Errors.h"
 #include "platform/FileSystem.h"
@@ -24,6 +25,8 @@ struct System {
     Ui& ui;
     Shell& shell;
     Modules& modules;
+    // The window manager of the dialog framework (the wizard's dialogs).
+    Dialogs& dialogs;
 };
 
 }  // namespace platform

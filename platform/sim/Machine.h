@@ -9,6 +9,7 @@
 #include "platform/System.h"
 #include "platform/sim/Faults.h"
 #include "platform/sim/SimCodePage.h"
+#include "platform/sim/SimDialogs.h"
 #include "platform/sim/SimEnvironment.h"
 #include "platform/sim/SimFileSystem.h"
 #include "platform/sim/SimModules.h"
@@ -42,9 +43,10 @@ public:
     SimUi ui{faults};
     SimShell shell{faults, files};
     SimModules modules{faults, files, env, codePage};
+    SimDialogs dialogs{files};
 
 private:
-    platform::System system_{registry, files, env, codePage, resources, ui, shell, modules};
+    platform::System system_{registry, files, env, codePage, resources, ui, shell, modules, dialogs};
 };
 
 }  // namespace sim
