@@ -36,6 +36,7 @@ struct WizardRun {
         m.resources.UseOwnModule();
         fixtures::AddShellFolders(m);
         fixtures::AddSetupFolder(m, {6, 1, 0, 0});
+        m.files.AddFolder(fixtures::kProgramFiles);
         m.files.AddFile(std::string(fixtures::kSetupFolder) + "\\agreement.txt", kAgreement);
         (void)m.files.SetCurrentDirectory(fixtures::kSetupFolder);
         dialogs.OnFailure([this](const std::string& why) { failures.push_back(why); });
@@ -71,6 +72,8 @@ struct WizardRun {
         return ids;
     }
     bool Installed() { return m.files.Exists(std::string(kDefaultDir) + "\\LumApp6.exe"); }
+    std::string FolderLine() const { return Control(IDD_FOLDER, IDC_FOLDER).text; }
+    std::string Hint() const { return Control(IDD_FOLDER, IDC_FOLDER_HINT).text; }
 };
 
 using Steps = std::function<void(WizardRun&, sim::SimDialogs&)>;
@@ -88,6 +91,8 @@ struct Walk {
 void NextTo(sim::SimDialogs& d, int position) {
     for (int i = 0; i < position; ++i) d.Click(IDC_NEXT);
 }
+
+constexpr const char* kTemplateHint = "To install into a different folder, Click Browse, and select another one.";
 
 // From Welcome through the installation to the finished page.
 void ToFinished(sim::SimDialogs& d) { NextTo(d, 5); }
@@ -125,8 +130,7 @@ const Walk kWalks[] = {
              EXPECT_EQ(r.Page(), IDD_FOLDER);
              EXPECT_EQ(r.Control(IDD_FOLDER, IDC_FOLDER).text, kDefaultDir);
              EXPECT_EQ(r.Control(IDD_FOLDER, IDC_CURRENT_USER).check, 1);
-             EXPECT_EQ(r.Control(IDD_FOLDER, IDC_FOLDER_HINT).text,
-                       "To install into a different folder, Click Browse, and select another one.");
+             EXPECT_EQ(r.Hint(), kTemplateHint);
              // The page lies 4 pixels right of the side picture, level with its top.
              const sim::SimWindow& picture = r.Control(IDD_SETUP, IDC_SIDE_PICTURE);
              const sim::SimWindow* page = r.dialogs.Find(r.dialogs.FindDialog(IDD_FOLDER));
@@ -324,6 +328,139 @@ const Walk kWalks[] = {
          (void)r.m.files.DeleteFile(std::string(fixtures::kSetupFolder) + "\\agreement.txt");
          d.Click(IDC_NEXT).Then([&r] { EXPECT_EQ(r.Control(IDD_AGREEMENT, IDC_AGREEMENT_TEXT).text, ""); });
          d.Click(IDC_NEXT).Then([&r] { EXPECT_EQ(r.Page(), IDD_FOLDER); });
+         d.Click(IDC_CANCEL).Answer(Yes);
+     },
+     1, {IDS_CONFIRM_CANCEL}, {}},
+
+    {"browse_to_a_folder_with_content_adds_the_product_folder",
+     [](WizardRun& r, sim::SimDialogs& d) {
+         r.m.files.AddFile("C:\\Tools\\tool.exe", "x");
+         NextTo(d, 2);
+         d.Click(IDC_BROWSE).Then([&r] {
+             // The missing destination is made for the browser to preselect.
+             EXPECT_TRUE(r.m.files.Exists(kDefaultDir));
+         });
+         d.BrowseSelect("C:\\Tools").BrowseOk().Then([&r] {
+             EXPECT_FALSE(r.m.files.Exists(kDefaultDir));
+             EXPECT_EQ(r.state.installDir, "C:\\Tools\\Lumetra 6");
+             EXPECT_EQ(r.FolderLine(), "C:\\Tools\\Lumetra 6");
+             EXPECT_EQ(r.Hint(), kTemplateHint);
+         });
+         // The choice stays over Back.
+         d.Click(IDC_BACK).Click(IDC_NEXT).Then([&r] { EXPECT_EQ(r.FolderLine(), "C:\\Tools\\Lumetra 6"); });
+         d.Click(IDC_NEXT).Click(IDC_NEXT).Click(IDC_NEXT).Click(IDC_NEXT);
+     },
+     0, {},
+     [](WizardRun& r) {
+         ASSERT_EQ(r.dialogs.Browses().size(), 1u);
+         const sim::SimBrowse& browse = r.dialogs.Browses()[0];
+         EXPECT_EQ(browse.title, Text(IDS_SELECT_FOLDER));
+         EXPECT_EQ(browse.flags, 0x71u);
+         EXPECT_EQ(browse.initialSelection, kDefaultDir);
+         EXPECT_EQ(r.dialogs.LiveItemLists(), 0u);
+         EXPECT_TRUE(r.m.files.Exists("C:\\Tools\\Lumetra 6\\LumApp6.exe"));
+         EXPECT_FALSE(r.m.files.Exists(kDefaultDir));
+         // The browser's component system is the one the shortcuts use.
+         EXPECT_TRUE(r.state.comInitialized);
+         EXPECT_EQ(r.m.shell.CoInitializeCalls(), 1);
+     }},
+
+    {"browse_beside_an_old_version_keeps_the_destination",
+     [](WizardRun& r, sim::SimDialogs& d) {
+         r.m.files.AddFile("C:\\Old\\LumApp5.exe", "x");
+         r.m.files.AddFile("C:\\Old\\LumApp6.exe", "x");
+         NextTo(d, 2);
+         d.Click(IDC_BROWSE).BrowseSelect("C:\\Old").BrowseOk().Answer(platform::answer::Ok).Then([&r] {
+             EXPECT_EQ(r.state.installDir, kDefaultDir);
+             EXPECT_EQ(r.FolderLine(), kDefaultDir);
+         });
+         d.Click(IDC_CANCEL).Answer(Yes);
+     },
+     1, {IDS_OLD_VERSION_FOLDER, IDS_CONFIRM_CANCEL},
+     [](WizardRun& r) {
+         EXPECT_EQ(r.dialogs.MessageBoxes()[0].ownerTemplate, IDD_SETUP);
+         EXPECT_FALSE(r.m.files.Exists(kDefaultDir));
+     }},
+
+    {"browse_cancelled_keeps_the_users_own_empty_destination",
+     [](WizardRun& r, sim::SimDialogs& d) {
+         r.m.files.AddFolder(kDefaultDir);
+         NextTo(d, 2);
+         d.Click(IDC_BROWSE).BrowseSelect(kDefaultDir).BrowseCancel();
+         d.Click(IDC_BROWSE).BrowseSelect(kDefaultDir).BrowseOk();
+         d.Click(IDC_CANCEL).Answer(Yes);
+     },
+     1, {IDS_CONFIRM_CANCEL},
+     [](WizardRun& r) {
+         EXPECT_TRUE(r.m.files.Exists(kDefaultDir));
+         EXPECT_EQ(r.state.installDir, kDefaultDir);
+     }},
+
+    {"browse_to_a_drive_root_joins_with_one_backslash",
+     [](WizardRun& r, sim::SimDialogs& d) {
+         NextTo(d, 2);
+         d.Click(IDC_BROWSE).BrowseSelect("C:\\").BrowseOk().Then([&r] {
+             EXPECT_EQ(r.state.installDir, "C:\\Lumetra 6");
+         });
+         d.Click(IDC_CANCEL).Answer(Yes);
+     },
+     1, {IDS_CONFIRM_CANCEL}, {}},
+
+    {"browse_with_a_typed_name_that_is_no_folder_stays_open",
+     [](WizardRun& r, sim::SimDialogs& d) {
+         NextTo(d, 2);
+         d.Click(IDC_BROWSE).BrowseType("C:\\Nowhere\\x").BrowseOk().Answer(platform::answer::Ok).BrowseCancel();
+         d.Then([&r] { EXPECT_EQ(r.state.installDir, kDefaultDir); });
+         d.Click(IDC_CANCEL).Answer(Yes);
+     },
+     1, {IDS_INVALID_FOLDER, IDS_CONFIRM_CANCEL},
+     [](WizardRun& r) {
+         // The box belongs to the browser, which stayed open.
+         EXPECT_NE(r.dialogs.MessageBoxes()[0].ownerTemplate, IDD_SETUP);
+         EXPECT_EQ(r.dialogs.Browses()[0].validateFailures.size(), 1u);
+         EXPECT_EQ(r.dialogs.LiveItemLists(), 0u);
+     }},
+
+    {"an_ampersand_in_the_folder_shows_as_itself",
+     [](WizardRun& r, sim::SimDialogs& d) {
+         r.m.files.AddFolder("C:\\R&D");
+         NextTo(d, 2);
+         d.Click(IDC_BROWSE).BrowseSelect("C:\\R&D").BrowseOk().Then([&r] {
+             EXPECT_EQ(r.state.installDir, "C:\\R&D");
+             EXPECT_EQ(r.FolderLine(), "C:\\R&&D");
+         });
+         d.Click(IDC_CANCEL).Answer(Yes);
+     },
+     1, {IDS_CONFIRM_CANCEL}, {}},
+
+    {"upgrade_warns_until_another_folder_is_chosen",
+     [](WizardRun& r, sim::SimDialogs& d) {
+         fixtures::AddPreviousInstallation(r.m, "C:\\Apps\\L6", {6, 0, 1, 0});
+         r.m.files.AddFolder("C:\\Empty");
+         NextTo(d, 2);
+         d.Then([&r] {
+             EXPECT_EQ(r.FolderLine(), "C:\\Apps\\L6");
+             EXPECT_EQ(r.Hint(), Text(IDS_PREVIOUS_COPY_FOLDER));
+         });
+         d.Click(IDC_BROWSE).BrowseSelect("C:\\Empty").BrowseOk().Then([&r] {
+             EXPECT_EQ(r.state.installDir, "C:\\Empty");
+             EXPECT_EQ(r.Hint(), kTemplateHint);
+         });
+         d.Click(IDC_BROWSE).BrowseSelect("C:\\Apps\\L6").BrowseOk().Then([&r] {
+             EXPECT_EQ(r.Hint(), Text(IDS_PREVIOUS_COPY_FOLDER));
+         });
+         d.Click(IDC_CANCEL).Answer(Yes);
+     },
+     1, {IDS_CONFIRM_CANCEL}, {}},
+
+    {"fresh_installation_never_warns_of_a_previous_copy",
+     [](WizardRun& r, sim::SimDialogs& d) {
+         r.m.files.AddFile("C:\\Copy\\LumApp6.exe", "x");
+         NextTo(d, 2);
+         d.Click(IDC_BROWSE).BrowseSelect("C:\\Copy").BrowseOk().Then([&r] {
+             EXPECT_EQ(r.state.installDir, "C:\\Copy");
+             EXPECT_EQ(r.Hint(), kTemplateHint);
+         });
          d.Click(IDC_CANCEL).Answer(Yes);
      },
      1, {IDS_CONFIRM_CANCEL}, {}},
