@@ -216,6 +216,7 @@ platform::DialogResult SimDialogs::RunModal(int templateId, Window owner, platfo
     if (dialog == 0) return -1;
     Get(dialog)->modal = true;
     modalStack_.push_back(dialog);
+    const DisabledOwner disabled(*this, TopLevel(owner));
     const bool defaultFocus = events.OnInitDialogMessage(dialog);
     if (SimWindow* window = Get(dialog); window != nullptr && !window->ended) {
         window->style |= RES_WS_VISIBLE;
@@ -315,7 +316,7 @@ bool SimDialogs::Enable(Window window, bool enable) {
     const bool wasDisabled = (found->style & RES_WS_DISABLED) != 0;
     found->style = enable ? (found->style & ~std::uint32_t{RES_WS_DISABLED}) : (found->style | RES_WS_DISABLED);
     // A disabled window cannot keep the focus.
-    if (!enable && focus_ != 0 && InTree(window, focus_)) focus_ = 0;
+    if (!enable && focus_ == window) focus_ = 0;
     return wasDisabled;
 }
 
@@ -338,13 +339,13 @@ Window SimDialogs::SetFocus(Window window) {
     const Window previous = focus_;
     if (window != 0 && Get(window) == nullptr) return 0;
     focus_ = window;
-    UpdateDefaultButton(window);
     return previous;
 }
 
-// A push button that takes the focus is drawn as the default one, and Enter
-// presses it; once the focus is on anything else, the template's default
-// button is the default again.
+// Moving the focus with the keyboard makes a push button that takes it the
+// default one, and Enter presses it; once the focus is on anything else, the
+// template's default button is the default again. (A click or SetFocus
+// moves the focus without changing the default.)
 void SimDialogs::UpdateDefaultButton(Window focused) {
     const SimWindow* target = Get(focused);
     if (target == nullptr) return;
@@ -366,6 +367,11 @@ Window SimDialogs::DefaultButtonWindow(Window dialog) const {
 }
 
 int SimDialogs::DefaultButton(Window dialog) const {
+    const SimWindow* focused = Get(focus_);
+    if (focused != nullptr && InTree(dialog, focus_) && IsPushButton(*focused) &&
+        (focused->style & kButtonKindMask) == RES_BS_DEFPUSHBUTTON) {
+        return focused->controlId;
+    }
     const Window button = DefaultButtonWindow(dialog);
     if (button == 0) return Get(dialog) != nullptr ? platform::cmd::Ok : 0;
     const SimWindow& window = *Get(button);
@@ -474,9 +480,9 @@ void SimDialogs::SendCommand(Window dialog, int id, int code) {
 }
 
 Window SimDialogs::FindButton(const Step& step) {
-    if (step.action == Action::ClickIn) return FindControl(step.templateId, step.id);
+    const Window root = step.action == Action::ClickIn ? FindDialog(step.templateId) : ActiveDialog();
     std::vector<Window> candidates;
-    for (Window handle : Tree(ActiveDialog())) {
+    for (Window handle : Tree(root)) {
         const SimWindow& window = *Get(handle);
         if (window.templateId == 0 && window.controlId == step.id && IsButton(window)) candidates.push_back(handle);
     }
@@ -536,7 +542,7 @@ void SimDialogs::RunDialogStep(const Step& step) {
         SimWindow& window = *Get(control);
         if (step.action == Action::Focus) {
             SetFocus(control);
-            return;
+            return UpdateDefaultButton(control);
         }
         if (!IsEdit(window) || (window.style & RES_ES_READONLY) != 0) {
             return Fail(Describe(step) + ": not an edit box that takes typing");
@@ -564,6 +570,17 @@ void SimDialogs::RunDialogStep(const Step& step) {
 
 // --- Message boxes -----------------------------------------------------------
 
+// A modal window disables its owner while it shows, and enables it again
+// when it goes if the owner was enabled before.
+SimDialogs::DisabledOwner::DisabledOwner(SimDialogs& dialogs, Window owner)
+    : dialogs_(dialogs), owner_(owner), wasEnabled_(owner != 0 && dialogs.IsEnabled(owner)) {
+    if (wasEnabled_) dialogs_.Enable(owner_, false);
+}
+
+SimDialogs::DisabledOwner::~DisabledOwner() {
+    if (wasEnabled_) dialogs_.Enable(owner_, true);
+}
+
 int SimDialogs::MessageBox(Window owner, const std::string& text, const std::string& title, std::uint32_t flags) {
     SimMessageBox box;
     box.owner = TopLevel(owner);
@@ -573,6 +590,7 @@ int SimDialogs::MessageBox(Window owner, const std::string& text, const std::str
     box.flags = flags;
     box.answer = SimUi::DefaultButton(flags);
     const std::string waiting = "the message box \"" + text + "\"";
+    const DisabledOwner disabled(*this, box.owner);
     while (!failed_) {
         auto step = NextStep(waiting.c_str());
         if (!step) break;
@@ -616,6 +634,7 @@ platform::ItemList SimDialogs::BrowseForFolder(const platform::BrowseInfo& info)
     window.className = "#32770";
     window.text = "Browse For Folder";
     window.style = RES_WS_POPUP | RES_WS_CAPTION | RES_WS_SYSMENU | RES_WS_VISIBLE;
+    const DisabledOwner disabled(*this, window.owner);
     Browser browser;
     browser.window = NewWindow(std::move(window));
     browser_ = &browser;

@@ -9,9 +9,13 @@
 //     which runs from a control with WS_GROUP to the next one;
 //   - a clicked button takes the focus, and its parent dialog gets
 //     WM_COMMAND with BN_CLICKED;
-//   - Enter sends the focused push button's id to the active modal dialog,
-//     or else its default button's (BS_DEFPUSHBUTTON, else IDOK) unless that
-//     button is disabled;
+//   - a click or SetFocus moves the focus; moving it with the keyboard
+//     (Focus) onto a push button makes that button the default one;
+//   - Enter sends the focused default push button's id to the active modal
+//     dialog, or else its default button's (the first with
+//     BS_DEFPUSHBUTTON, pages included, else IDOK) unless that button is
+//     disabled;
+//   - a disabled window loses the focus;
 //   - Escape and the close box send IDCANCEL to the active modal dialog,
 //     whether or not a Cancel button is enabled;
 //   - hidden or disabled controls cannot be clicked or typed into.
@@ -96,7 +100,8 @@ public:
     SimDialogs& ClickIn(int templateId, int id);
     // Focuses the edit box `id` and replaces its text, as typing does.
     SimDialogs& Type(int id, const std::string& text);
-    // Moves the keyboard focus to control `id` (as Tab would).
+    // Moves the keyboard focus to control `id` as Tab would: a push button
+    // that takes it becomes the default button.
     SimDialogs& Focus(int id);
     SimDialogs& PressEnter();
     SimDialogs& PressEscape();
@@ -198,6 +203,19 @@ private:
         std::optional<std::string> selection;  // nothing: the desktop, or an item that is no folder
         bool nonFolderItem = false;            // an item OK accepts that is no file-system folder
         std::string typed;
+    };
+
+    class DisabledOwner {
+    public:
+        DisabledOwner(SimDialogs& dialogs, platform::Window owner);
+        ~DisabledOwner();
+        DisabledOwner(const DisabledOwner&) = delete;
+        DisabledOwner& operator=(const DisabledOwner&) = delete;
+
+    private:
+        SimDialogs& dialogs_;
+        platform::Window owner_;
+        bool wasEnabled_;
     };
 
     SimDialogs& Add(Step step);

@@ -4,6 +4,7 @@
 
 #include "platform/System.h"
 #include "platform/win32/WinApi.h"
+#include "platform/win32/Win32Dialogs.h"
 #include "platform/win32/Win32FileSystem.h"
 #include "platform/win32/Win32Modules.h"
 #include "platform/win32/Win32Process.h"
@@ -25,6 +26,8 @@ public:
     Win32Ui ui;
     Win32Shell shell;
     Win32Modules modules;
+    // The window manager of the dialog framework, beside the System aggregate.
+    Win32Dialogs dialogs;
 
 private:
     platform::System system_{registry, files, env, codePage, resources, ui, shell, modules};

@@ -12,9 +12,42 @@
 #include <string>
 #include <vector>
 
+#include "platform/Dialogs.h"
 #include "platform/System.h"
 
 namespace contract {
+
+// A message box as the scripted user answered it.
+struct AnsweredBox {
+    std::string text;
+    std::string title;
+    platform::Window owner = 0;
+    int answer = 0;
+};
+
+// The user in front of the dialogs: steps queued before a dialog runs and
+// taken in order while it waits. On the simulation they are the scripted
+// user's; on Windows a timer of the test's own thread plays them as input
+// (a click is BM_CLICK, a key WM_KEYDOWN to the focus, an answer WM_COMMAND
+// to the message box), so the real dialog manager handles them.
+class User {
+public:
+    virtual ~User() = default;
+    virtual void Click(int id) = 0;           // a button of the active dialog or its pages
+    virtual void Type(int id, const std::string& text) = 0;  // focus an edit box and set its text
+    virtual void PressEnter() = 0;
+    virtual void PressEscape() = 0;
+    virtual void PressCloseBox() = 0;
+    virtual void Answer(int button) = 0;      // the message box shown
+    virtual void Then(std::function<void()> check) = 0;
+    virtual void BrowseType(const std::string& text) = 0;  // the folder browser's edit box
+    virtual void BrowseOk() = 0;
+    virtual void BrowseCancel() = 0;
+    // The message boxes answered so far.
+    [[nodiscard]] virtual std::vector<AnsweredBox> Boxes() = 0;
+    // The steps not taken.
+    [[nodiscard]] virtual std::size_t StepsLeft() = 0;
+};
 
 class Backend {
 public:
@@ -27,6 +60,9 @@ public:
     virtual std::string ScratchKey() = 0;
     // True on 64-bit Windows (where a 32-bit program runs under WOW64).
     virtual bool Is64BitWindows() = 0;
+    // The window manager, and the user who drives its dialogs.
+    virtual platform::Dialogs& Dialogs() = 0;
+    virtual contract::User& User() = 0;
 };
 
 // Provided once per build: the simulation or the real binding.

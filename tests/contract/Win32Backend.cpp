@@ -3,8 +3,10 @@
 // both removed again when the test ends.
 #include "platform/win32/WinApi.h"
 
+#include <deque>
 #include <memory>
 #include <string>
+#include <vector>
 
 #include "platform/win32/Win32System.h"
 #include "tests/contract/Contract.h"
@@ -47,6 +49,176 @@ bool RunningOn64BitWindows() {
     return IsWow64Process(GetCurrentProcess(), &wow64) && wow64;
 }
 
+std::string ClassOf(HWND hwnd) {
+    char name[64] = {};
+    GetClassNameA(hwnd, name, sizeof name);
+    return name;
+}
+
+std::string TextOf(HWND hwnd) {
+    char text[1024] = {};
+    GetWindowTextA(hwnd, text, sizeof text);
+    return text;
+}
+
+BOOL CALLBACK CollectWindow(HWND hwnd, LPARAM list) {
+    reinterpret_cast<std::vector<HWND>*>(list)->push_back(hwnd);
+    return TRUE;
+}
+
+// The first visible descendant of `dialog` with this id (and class), or NULL.
+HWND FindDescendant(HWND dialog, int id, const char* className) {
+    std::vector<HWND> all;
+    EnumChildWindows(dialog, CollectWindow, reinterpret_cast<LPARAM>(&all));
+    for (HWND child : all) {
+        if ((id == 0 || GetDlgCtrlID(child) == id) && lstrcmpiA(ClassOf(child).c_str(), className) == 0 &&
+            IsWindowVisible(child)) {
+            return child;
+        }
+    }
+    return nullptr;
+}
+
+// The user as input to the real dialog manager. A timer of this thread
+// fires inside every modal loop (the dialog's, a message box's, the
+// browser's); each tick takes the next step once its window is there, and
+// posts the input for it. A step that waits too long, or dialogs that wait
+// on a script that has run out, fail the test and are ended, so that
+// nothing hangs.
+class Win32User final : public User {
+public:
+    Win32User() {
+        current_ = this;
+        timer_ = SetTimer(nullptr, 0, kTickMs, &Win32User::Tick);
+    }
+    ~Win32User() override {
+        KillTimer(nullptr, timer_);
+        current_ = nullptr;
+    }
+
+    void Click(int id) override { steps_.push_back({Kind::Click, id, {}, {}}); }
+    void Type(int id, const std::string& text) override { steps_.push_back({Kind::Type, id, text, {}}); }
+    void PressEnter() override { steps_.push_back({Kind::Key, VK_RETURN, {}, {}}); }
+    void PressEscape() override { steps_.push_back({Kind::Key, VK_ESCAPE, {}, {}}); }
+    void PressCloseBox() override { steps_.push_back({Kind::CloseBox, 0, {}, {}}); }
+    void Answer(int button) override { steps_.push_back({Kind::Answer, button, {}, {}}); }
+    void Then(std::function<void()> check) override { steps_.push_back({Kind::Then, 0, {}, std::move(check)}); }
+    void BrowseType(const std::string& text) override { steps_.push_back({Kind::BrowseType, 0, text, {}}); }
+    void BrowseOk() override { steps_.push_back({Kind::BrowseButton, IDOK, {}, {}}); }
+    void BrowseCancel() override { steps_.push_back({Kind::BrowseButton, IDCANCEL, {}, {}}); }
+    std::vector<AnsweredBox> Boxes() override { return boxes_; }
+    std::size_t StepsLeft() override { return steps_.size(); }
+
+private:
+    enum class Kind { Click, Type, Key, CloseBox, Answer, Then, BrowseType, BrowseButton };
+    struct Step {
+        Kind kind;
+        int id;
+        std::string text;
+        std::function<void()> check;
+    };
+    static constexpr UINT kTickMs = 30;
+    static constexpr int kPatienceTicks = 100;  // 3 seconds
+
+    static void CALLBACK Tick(HWND, UINT, UINT_PTR, DWORD) {
+        if (current_ != nullptr && !current_->inTick_) {
+            current_->inTick_ = true;
+            current_->OnTick();
+            current_->inTick_ = false;
+        }
+    }
+
+    // The dialogs of this thread that take input, topmost first: the active
+    // one is the first.
+    static std::vector<HWND> Dialogs() {
+        std::vector<HWND> all;
+        std::vector<HWND> dialogs;
+        EnumThreadWindows(GetCurrentThreadId(), CollectWindow, reinterpret_cast<LPARAM>(&all));
+        for (HWND hwnd : all) {
+            if (ClassOf(hwnd) == "#32770" && IsWindowVisible(hwnd) && IsWindowEnabled(hwnd)) dialogs.push_back(hwnd);
+        }
+        return dialogs;
+    }
+    static bool IsMessageBox(HWND hwnd) { return FindDescendant(hwnd, 0xFFFF, "Static") != nullptr; }
+    static bool IsBrowser(HWND hwnd) { return FindDescendant(hwnd, 0, "SysTreeView32") != nullptr; }
+
+    void OnTick() {
+        const auto dialogs = Dialogs();
+        HWND active = dialogs.empty() ? nullptr : dialogs.front();
+        if (steps_.empty()) {
+            if (active != nullptr && ++waited_ > kPatienceTicks) GiveUp("the script ran out while a dialog waits");
+            return;
+        }
+        if (TryStep(steps_.front(), active)) {
+            steps_.pop_front();
+            waited_ = 0;
+        } else if (++waited_ > kPatienceTicks) {
+            GiveUp("a step found no window to act on");
+        }
+    }
+
+    void GiveUp(const char* why) {
+        ReportFailure(__FILE__, __LINE__, std::string(why) + " (" + std::to_string(steps_.size()) + " steps left)");
+        steps_.clear();
+        for (HWND dialog : Dialogs()) EndDialog(dialog, -1);
+        waited_ = 0;
+    }
+
+    bool TryStep(const Step& step, HWND active) {
+        if (active == nullptr) return false;
+        if (step.kind == Kind::Then) {
+            step.check();
+            return true;
+        }
+        const bool box = IsMessageBox(active);
+        const bool browser = IsBrowser(active);
+        switch (step.kind) {
+        case Kind::Click: {
+            HWND button = box || browser ? nullptr : FindDescendant(active, step.id, "Button");
+            if (button == nullptr || !IsWindowEnabled(button)) return false;
+            return PostMessageA(button, BM_CLICK, 0, 0) != 0;
+        }
+        case Kind::Type: {
+            HWND edit = box || browser ? nullptr : FindDescendant(active, step.id, "Edit");
+            if (edit == nullptr) return false;
+            SetFocus(edit);
+            return SetWindowTextA(edit, step.text.c_str()) != 0;
+        }
+        case Kind::Key: {
+            HWND focus = GetFocus();
+            HWND target = focus != nullptr && (focus == active || IsChild(active, focus)) ? focus : active;
+            return PostMessageA(target, WM_KEYDOWN, static_cast<WPARAM>(step.id), 1) != 0;
+        }
+        case Kind::CloseBox:
+            return !box && !browser && PostMessageA(active, WM_SYSCOMMAND, SC_CLOSE, 0) != 0;
+        case Kind::Answer: {
+            if (!box) return false;
+            HWND owner = GetWindow(active, GW_OWNER);
+            boxes_.push_back({TextOf(GetDlgItem(active, 0xFFFF)), TextOf(active), reinterpret_cast<platform::Window>(owner),
+                              step.id});
+            return PostMessageA(active, WM_COMMAND, MAKEWPARAM(step.id, BN_CLICKED),
+                                reinterpret_cast<LPARAM>(GetDlgItem(active, step.id))) != 0;
+        }
+        case Kind::BrowseType: {
+            HWND edit = browser ? FindDescendant(active, 0, "Edit") : nullptr;
+            return edit != nullptr && SetWindowTextA(edit, step.text.c_str()) != 0;
+        }
+        case Kind::BrowseButton:
+            return browser && PostMessageA(active, WM_COMMAND, MAKEWPARAM(step.id, BN_CLICKED),
+                                           reinterpret_cast<LPARAM>(GetDlgItem(active, step.id))) != 0;
+        default:
+            return false;
+        }
+    }
+
+    static inline Win32User* current_ = nullptr;
+    UINT_PTR timer_ = 0;
+    bool inTick_ = false;
+    int waited_ = 0;
+    std::deque<Step> steps_;
+    std::vector<AnsweredBox> boxes_;
+};
+
 class Win32Backend final : public Backend {
 public:
     explicit Win32Backend(int number) {
@@ -70,9 +242,12 @@ public:
     std::string Scratch() override { return scratch_; }
     std::string ScratchKey() override { return key_; }
     bool Is64BitWindows() override { return RunningOn64BitWindows(); }
+    platform::Dialogs& Dialogs() override { return system_.dialogs; }
+    contract::User& User() override { return user_; }
 
 private:
     platform::win32::Win32System system_;
+    Win32User user_;
     std::string scratch_;
     std::string key_;
 };

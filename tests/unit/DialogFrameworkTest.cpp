@@ -1,85 +1,19 @@
-// The dialog framework on the simulated dialog manager: a frame with a page
-// inside it, driven by the scripted user. These are the behaviours that only
-// the simulation can show (what a script may not do, running out of steps,
-// input typed ahead); what both window managers share is in the dialog
-// contract tests.
+// The simulated dialog manager and its scripted user: what only the
+// simulation can show (what a script may not do, running out of steps,
+// input typed ahead, the folder browser's validation, which the browser of
+// Wine does not implement). What both window managers share is in the dialog
+// contract tests, which run the same small dialogs.
 #include <gtest/gtest.h>
 
-#include <memory>
+#include <functional>
 
-#include "framework/Dialog.h"
 #include "platform/sim/Machine.h"
 #include "platform/sim/SimDialogs.h"
-#include "res/ResourceIds.h"
+#include "tests/contract/TestDialogs.h"
 
 namespace {
 
-using framework::CDataExchange;
-using framework::CDialog;
-using framework::CommandMapEntry;
-using framework::OnClicked;
-
-// A page with a radio group, a Browse button and a close request that may
-// refuse: the destination page's template, without its logic.
-class TestPage : public CDialog {
-public:
-    explicit TestPage(CDialog& parent) : CDialog(IDD_FOLDER, parent) {}
-
-    int m_nScope = 1;
-    int browseClicks = 0;
-    bool refuse = false;
-
-    void DoDataExchange(CDataExchange& dx) override { framework::DDX_Radio(dx, IDC_CURRENT_USER, m_nScope); }
-    bool DestroyWindow() override {
-        UpdateData(true);
-        return !refuse && CDialog::DestroyWindow();
-    }
-    std::span<const CommandMapEntry> GetMessageMap() const override {
-        static const CommandMapEntry kMap[] = {OnClicked(IDC_BROWSE, &TestPage::OnBrowse)};
-        return kMap;
-    }
-    void OnBrowse() { ++browseClicks; }
-};
-
-// A frame that shows the page beside its side picture; OK closes the page
-// and ends, Cancel asks first; Back hides itself.
-class TestFrame : public CDialog {
-public:
-    TestFrame(platform::Dialogs& dialogs, platform::Resources& resources) : CDialog(dialogs, resources, IDD_SETUP) {}
-
-    std::unique_ptr<TestPage> page;
-    int storedScope = -1;
-    int backClicks = 0;
-
-    bool OnInitDialog() override {
-        CDialog::OnInitDialog();
-        page = std::make_unique<TestPage>(*this);
-        page->Create();
-        CWnd picture = GetDlgItem(IDC_SIDE_PICTURE);
-        picture.ShowWindow(true);
-        const platform::Rect beside = ScreenToClient(picture.GetWindowRect());
-        page->SetWindowPos(beside.right + 4, beside.top, 0, 0, platform::swp::NoSize | platform::swp::ShowWindow);
-        GetDlgItem(IDC_NEXT).SetFocus();
-        return false;
-    }
-    void OnOK() override {
-        if (page && !page->DestroyWindow()) return;
-        if (page) storedScope = page->m_nScope;
-        EndDialog(platform::cmd::Ok);
-    }
-    void OnCancel() override {
-        const auto flags = platform::mb::YesNo | platform::mb::IconQuestion | platform::mb::DefButton2;
-        if (MessageBox(IDS_CONFIRM_CANCEL, flags) == platform::answer::Yes) EndDialog(platform::cmd::Cancel);
-    }
-    std::span<const CommandMapEntry> GetMessageMap() const override {
-        static const CommandMapEntry kMap[] = {OnClicked(IDC_BACK, &TestFrame::OnBack)};
-        return kMap;
-    }
-    void OnBack() {
-        ++backClicks;
-        GetDlgItem(IDC_BACK).ShowWindow(false);
-    }
-};
+using ScopeFrame = testdialogs::Frame<testdialogs::ScopePage>;
 
 class DialogFrameworkTest : public testing::Test {
 protected:
@@ -88,66 +22,152 @@ protected:
         dialogs.OnFailure([this](const std::string& why) { failures.push_back(why); });
     }
 
-    platform::DialogResult Run() { return frame.DoModal(); }
-
     sim::Machine machine;
     sim::SimDialogs dialogs{machine.files};
-    TestFrame frame{dialogs, machine.resources};
+    ScopeFrame frame{dialogs, machine.resources};
     std::vector<std::string> failures;
 };
-
-TEST_F(DialogFrameworkTest, RadioClicksFollowTheGroupAndReachTheMembersOnOk) {
-    dialogs.Then([&] {
-        const auto* allUsers = dialogs.Find(dialogs.FindControl(IDD_FOLDER, IDC_ALL_USERS));
-        ASSERT_NE(allUsers, nullptr);
-        EXPECT_EQ(allUsers->check, 1) << "OnInitDialog moves m_nScope into the group";
-    });
-    dialogs.Click(IDC_CURRENT_USER).Click(IDC_BROWSE).Click(IDC_BROWSE).Focus(IDC_ALL_USERS).Click(IDC_CURRENT_USER).PressEnter();
-    EXPECT_EQ(Run(), platform::cmd::Ok);
-    EXPECT_TRUE(failures.empty()) << failures.front();
-    EXPECT_EQ(frame.storedScope, 0);
-    EXPECT_EQ(frame.page->browseClicks, 2);
-    EXPECT_EQ(frame.page->GetSafeHwnd(), 0u) << "the page's window went with the frame";
-}
-
-TEST_F(DialogFrameworkTest, EscapeAndTheCloseBoxReachOnCancelWhichAsksFirst) {
-    dialogs.PressEscape().Answer(platform::answer::No).PressCloseBox().Answer(platform::answer::Yes);
-    EXPECT_EQ(Run(), platform::cmd::Cancel);
-    EXPECT_TRUE(failures.empty()) << failures.front();
-    ASSERT_EQ(dialogs.MessageBoxes().size(), 2u);
-    const auto& box = dialogs.MessageBoxes()[0];
-    EXPECT_EQ(box.ownerTemplate, IDD_SETUP);
-    EXPECT_EQ(box.title, "Lumetra Setup");
-    EXPECT_EQ(box.text, "Do you really want to cancel Lumetra setup?");
-    EXPECT_EQ(box.answer, platform::answer::No);
-}
 
 TEST_F(DialogFrameworkTest, ScriptMistakesAreFailuresThatEndTheDialog) {
     struct Case {
         const char* name;
-        std::function<void(sim::SimDialogs&)> script;
+        std::function<void(sim::SimDialogs&, ScopeFrame&)> script;
         const char* failure;
     };
     const Case cases[] = {
-        {"script runs out", [](sim::SimDialogs&) {}, "the script ran out while dialog 103 waits"},
-        {"click a hidden button", [](sim::SimDialogs& d) { d.Click(IDC_BACK).Click(IDC_BACK); },
+        {"script runs out", [](sim::SimDialogs&, ScopeFrame&) {}, "the script ran out while dialog 103 waits"},
+        {"click a hidden button",
+         [](sim::SimDialogs& d, ScopeFrame& f) {
+             d.Then([&f] { f.GetDlgItem(IDC_BACK).ShowWindow(false); }).Click(IDC_BACK);
+         },
          "the button is hidden or disabled"},
-        {"answer with no box", [](sim::SimDialogs& d) { d.Answer(platform::answer::Yes); }, "a dialog is waiting"},
+        {"click a disabled button",
+         [](sim::SimDialogs& d, ScopeFrame& f) {
+             d.Then([&f] { f.GetDlgItem(IDC_NEXT).EnableWindow(false); }).Click(IDC_NEXT);
+         },
+         "the button is hidden or disabled"},
+        {"click inside a hidden page",
+         [](sim::SimDialogs& d, ScopeFrame& f) { d.Then([&f] { f.page->ShowWindow(false); }).Click(IDC_BROWSE); },
+         "the button is hidden or disabled"},
+        {"click a group box", [](sim::SimDialogs& d, ScopeFrame&) { d.ClickIn(IDD_FOLDER, IDC_STATIC); }, "a group box"},
+        {"answer with no box", [](sim::SimDialogs& d, ScopeFrame&) { d.Answer(platform::answer::Yes); },
+         "a dialog is waiting"},
         {"answer a button the box lacks",
-         [](sim::SimDialogs& d) { d.PressEscape().Answer(platform::answer::Ok); }, "has no such button"},
-        {"type into a button", [](sim::SimDialogs& d) { d.Type(IDC_NEXT, "x"); }, "not an edit box"},
+         [](sim::SimDialogs& d, ScopeFrame&) { d.PressEscape().Answer(platform::answer::Ok); }, "has no such button"},
+        {"box left unanswered", [](sim::SimDialogs& d, ScopeFrame&) { d.PressEscape(); },
+         "the script ran out while the message box \"Do you really want to cancel Lumetra setup?\""},
+        {"type into a button", [](sim::SimDialogs& d, ScopeFrame&) { d.Type(IDC_NEXT, "x"); }, "not an edit box"},
+        {"browser step in a dialog", [](sim::SimDialogs& d, ScopeFrame&) { d.BrowseOk(); }, "a dialog is waiting"},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.name);
         sim::SimDialogs local(machine.files);
         std::vector<std::string> seen;
         local.OnFailure([&](const std::string& why) { seen.push_back(why); });
-        TestFrame localFrame(local, machine.resources);
-        c.script(local);
+        ScopeFrame localFrame(local, machine.resources);
+        c.script(local, localFrame);
         EXPECT_EQ(localFrame.DoModal(), -1);
         ASSERT_EQ(seen.size(), 1u);
         EXPECT_NE(seen[0].find(c.failure), std::string::npos) << seen[0];
     }
+}
+
+TEST_F(DialogFrameworkTest, InputTypedAheadWaitsUntilDiscarded) {
+    // The first Back click is a long operation that discards the input
+    // queued meanwhile; the second is not.
+    int backs = 0;
+    frame.onBack = [&] {
+        if (++backs == 1) dialogs.DiscardInput();
+    };
+    dialogs.Click(IDC_BACK).TypedAhead().PressEnter().Click(IDC_BACK).TypedAhead().PressEnter();
+    EXPECT_EQ(frame.DoModal(), platform::cmd::Ok);
+    EXPECT_TRUE(failures.empty()) << failures.front();
+    EXPECT_EQ(dialogs.DiscardedInputs(), 1);
+    EXPECT_EQ(frame.okCalls, 1);
+}
+
+TEST_F(DialogFrameworkTest, TabOntoAPushButtonMakesItTheOneEnterPresses) {
+    dialogs.Focus(IDC_BACK).Then([&] {
+        EXPECT_EQ(dialogs.DefaultButton(frame.GetSafeHwnd()), IDC_BACK);
+    }).PressEnter().Focus(IDC_CURRENT_USER).Then([&] {
+        EXPECT_EQ(dialogs.DefaultButton(frame.GetSafeHwnd()), IDC_NEXT);
+    }).PressEnter();
+    EXPECT_EQ(frame.DoModal(), platform::cmd::Ok);
+    EXPECT_EQ(frame.backClicks, 1);
+    EXPECT_EQ(frame.okCalls, 1);
+}
+
+TEST_F(DialogFrameworkTest, FolderBrowserChoices) {
+    struct Case {
+        const char* name;
+        std::function<void(sim::SimDialogs&)> browse;
+        const char* chosen;
+        std::vector<std::string> validateFailures;
+    };
+    const Case cases[] = {
+        {"select and OK", [](sim::SimDialogs& d) { d.BrowseSelect("C:\\Data\\Empty").BrowseOk(); }, "C:\\Data\\Empty", {}},
+        {"a drive root keeps its backslash", [](sim::SimDialogs& d) { d.BrowseSelect("C:\\").BrowseOk(); }, "C:\\", {}},
+        {"typed full path", [](sim::SimDialogs& d) { d.BrowseType("C:\\Data").BrowseOk(); }, "C:\\Data", {}},
+        {"typed name inside the selection",
+         [](sim::SimDialogs& d) { d.BrowseSelect("C:\\Data").BrowseType("Empty").BrowseOk(); }, "C:\\Data\\Empty", {}},
+        {"typed name of no folder keeps the browser open",
+         [](sim::SimDialogs& d) { d.BrowseType("C:\\Nowhere").BrowseOk().BrowseType("").BrowseSelect("C:\\Data").BrowseOk(); },
+         "C:\\Data", {"C:\\Nowhere"}},
+        {"new folder", [](sim::SimDialogs& d) { d.BrowseSelect("C:\\Data").BrowseMakeFolder("New").BrowseOk(); },
+         "C:\\Data\\New", {}},
+        {"item that is no folder", [](sim::SimDialogs& d) { d.BrowseSelectNonFolder().BrowseOk(); }, "(not a folder)", {}},
+        {"cancel", [](sim::SimDialogs& d) { d.BrowseSelect("C:\\Data").BrowseCancel(); }, "(cancelled)", {}},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        sim::Machine local;
+        ASSERT_TRUE(local.files.AddFolder("C:\\Data\\Empty"));
+        sim::SimDialogs localDialogs(local.files);
+        localDialogs.OnFailure([](const std::string& why) { ADD_FAILURE() << why; });
+        ScopeFrame localFrame(localDialogs, local.resources);
+        std::string chosen;
+        std::vector<std::string> failed;
+        localFrame.onBack = [&] {
+            platform::BrowseInfo info{localFrame.GetSafeHwnd(), "Select", 0x71,
+                                      [&](platform::Window, std::uint32_t message, const std::string& typed) {
+                                          if (message == platform::bffm::ValidateFailed) failed.push_back(typed);
+                                          return message == platform::bffm::ValidateFailed ? 1 : 0;
+                                      }};
+            const platform::ItemList items = localDialogs.BrowseForFolder(info);
+            chosen = items == 0 ? "(cancelled)" : localDialogs.PathFromItemList(items).value_or("(not a folder)");
+            if (items != 0) {
+                EXPECT_TRUE(localDialogs.FreeItemList(items));
+            }
+        };
+        localDialogs.Click(IDC_BACK);
+        c.browse(localDialogs);
+        localDialogs.Click(IDC_NEXT);
+        EXPECT_EQ(localFrame.DoModal(), platform::cmd::Ok);
+        EXPECT_EQ(chosen, c.chosen);
+        EXPECT_EQ(failed, c.validateFailures);
+        EXPECT_EQ(localDialogs.LiveItemLists(), 0u);
+    }
+}
+
+TEST_F(DialogFrameworkTest, BrowserOpensAtTheCallbacksSelectionAndOkWithoutOneIsAFailure) {
+    frame.onBack = [&] {
+        platform::BrowseInfo info{frame.GetSafeHwnd(), "Select", 0x71,
+                                  [&](platform::Window browser, std::uint32_t message, const std::string&) {
+                                      if (message == platform::bffm::Initialized) {
+                                          dialogs.SetBrowserSelection(browser, "C:\\Missing");
+                                      }
+                                      return 0;
+                                  }};
+        EXPECT_EQ(dialogs.BrowseForFolder(info), 0u);
+    };
+    // A missing folder cannot be selected, so the browser stays on the
+    // desktop, where OK is disabled for BIF_RETURNONLYFSDIRS.
+    dialogs.Click(IDC_BACK).BrowseOk();
+    EXPECT_EQ(frame.DoModal(), -1);
+    ASSERT_EQ(failures.size(), 1u);
+    EXPECT_NE(failures[0].find("OK is disabled"), std::string::npos);
+    ASSERT_EQ(dialogs.Browses().size(), 1u);
+    EXPECT_EQ(dialogs.Browses()[0].initialSelection, "");
 }
 
 }  // namespace
