@@ -26,11 +26,11 @@ public:
     Win32Ui ui;
     Win32Shell shell;
     Win32Modules modules;
-    // The window manager of the dialog framework, beside the System aggregate.
+    // The window manager of the dialog framework.
     Win32Dialogs dialogs;
 
 private:
-    platform::System system_{registry, files, env, codePage, resources, ui, shell, modules};
+    platform::System system_{registry, files, env, codePage, resources, ui, shell, modules, dialogs};
 };
 
 }  // namespace platform::win32
