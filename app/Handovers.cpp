@@ -3,6 +3,7 @@
 #include "install/InstallDriver.h"
 #include "instances/CloseRunningInstances.h"
 #include "uninstall/SelfRemoval.h"
+#include "wizard/SetupDlg.h"
 
 namespace app {
 
@@ -17,9 +18,10 @@ Handovers BindHandovers([[maybe_unused]] platform::System& system, [[maybe_unuse
                                                                const std::string& title) {
         return instances::CloseRunningInstances(system, instanceList, installMode, arguments, title);
     };
-    // The wizard is not there yet: a run that needs it ends as cancelled.
+    // An interactive run goes through the wizard, whose last page installs.
     handovers.runInstallDriver = [&system, &state] {
-        return install::RunInstallDriver(system, state, [] { return false; });
+        return install::RunInstallDriver(system, state,
+                                         [&system, &state] { return wizard::RunSetupWizard(system, state); });
     };
     handovers.relaunchFromTemp = [&system, &state] { return uninstall::RelaunchFromTemp(system, state); };
     handovers.finishRemoval = [&system, &state](const std::string& firstStagePath) {

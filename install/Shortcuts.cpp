@@ -119,6 +119,17 @@ void CreateProgramShortcuts(platform::System& system, app::SetupState& state) {
     if (state.autoStart) CreateProductShortcutIn(system, state, folders.startup);
 }
 
+bool GroupLinksFit(platform::System& system, const std::string& group) {
+    for (const app::ShellFolderNames* names : {&app::kAllUsersFolders, &app::kCurrentUserFolders}) {
+        const std::string programs = ReadRegString(system, names->root, app::kShellFoldersKey, names->programs);
+        for (const auto& shortcut : kGroupShortcuts) {
+            const std::string linkPath = programs + "\\" + group + "\\" + LinkName(system, shortcut.nameId);
+            if (linkPath.size() > kMaxLinkPath) return false;
+        }
+    }
+    return true;
+}
+
 platform::HResult CreateShortcut(platform::System& system, app::SetupState& state, const std::string& target,
                     const std::string& linkPath, const std::optional<std::string>& workingFolder) {
     // Paths past the link's buffers are not saved rather than cut.

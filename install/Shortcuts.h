@@ -17,6 +17,11 @@ namespace install {
 // state.groupName in place.
 void CreateProgramShortcuts(platform::System& system, app::SetupState& state);
 
+// True when every shortcut of a program group of that (normalised) name fits
+// the 259-byte link path below the programs folder of either scope, so that
+// none of them can be silently missing whichever scope the installation uses.
+[[nodiscard]] bool GroupLinksFit(platform::System& system, const std::string& group);
+
 // Saves a shell link to the target (surrounding double quotes dropped) at
 // linkPath, with the working folder if one is given, and logs it with
 // "Shell Link: " once saved. Returns the save's status (negative: failure).

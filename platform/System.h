@@ -8,6 +8,7 @@
 // two processes of this program on one machine.
 
 #include "platform/CodePage.h"
+#include "platform/Dialogs.h"
 #include "platform/Environment.h"
 #include "platform/Errors.h"
 #include "platform/FileSystem.h"
@@ -34,6 +35,8 @@ struct System {
     Processes& processes;
     KernelObjects& kernel;
     Windows& windows;
+    // The window manager of the dialog framework (the wizard's dialogs).
+    Dialogs& dialogs;
 };
 
 }  // namespace platform

@@ -62,7 +62,7 @@ Machine::~Machine() = default;
 SimProcess& Machine::AddProcess(const ProcessInfo& info) {
     const platform::ProcessId id = kernel.AddProcess(info);
     if (id == 0) std::abort();  // only an image that can be held reaches here
-    SharedInterfaces shared{registry, files, codePage, resources, ui, shell};
+    SharedInterfaces shared{registry, files, codePage, resources, ui, shell, dialogs};
     ProcessHost& host = *this;
     auto process = std::make_unique<SimProcess>(host, kernel, faults, shared, id);
     SimProcess& added = *process;

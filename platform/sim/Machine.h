@@ -31,6 +31,7 @@
 #include "platform/System.h"
 #include "platform/sim/Faults.h"
 #include "platform/sim/SimCodePage.h"
+#include "platform/sim/SimDialogs.h"
 #include "platform/sim/SimEnvironment.h"
 #include "platform/sim/SimFileSystem.h"
 #include "platform/sim/SimKernel.h"
@@ -87,6 +88,7 @@ public:
     SimUi ui{faults};
     SimShell shell{faults, files};
     SimKernel kernel{files};
+    SimDialogs dialogs{files};
 
 private:
     struct Baton;

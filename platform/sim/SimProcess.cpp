@@ -119,6 +119,6 @@ SimProcess::SimProcess(ProcessHost& host, SimKernel& kernel, Faults& faults, con
       windows(kernel, faults),
       id_(id),
       system_{shared.registry, shared.files, env,       shared.codePage, shared.resources, shared.ui,
-              shared.shell,    modules,      processes, kernelObjects,   windows} {}
+              shared.shell,    modules,      processes, kernelObjects,   windows, shared.dialogs} {}
 
 }  // namespace sim

@@ -108,6 +108,7 @@ struct SharedInterfaces {
     platform::Resources& resources;
     platform::Ui& ui;
     platform::Shell& shell;
+    platform::Dialogs& dialogs;
 };
 
 class SimProcess {

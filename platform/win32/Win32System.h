@@ -35,7 +35,7 @@ public:
 
 private:
     platform::System system_{registry, files,   env,       codePage, resources, ui,
-                             shell,    modules, processes, kernel,   windows};
+                             shell,    modules, processes, kernel,   windows, dialogs};
 };
 
 }  // namespace platform::win32

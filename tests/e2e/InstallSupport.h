@@ -10,6 +10,8 @@
 // EXPECT_EQ(Check...(...), "") and a failure shows every difference at once.
 
 #include <algorithm>
+#include <chrono>
+#include <thread>
 #include <cctype>
 #include <cstdio>
 #include <cstdlib>
@@ -112,6 +114,24 @@ inline RunResult RunSilentSetup(WinePrefix& prefix, const std::vector<std::strin
     std::vector<std::string> args = {"-s"};
     args.insert(args.end(), options.begin(), options.end());
     return prefix.Run(kSetupExe, args, kSetupSeconds);
+}
+
+// The trace file of the test product (see tests/fixtures/LumApp6).
+inline const std::string kTrace = "C:\\lumapp6-trace.txt";
+
+// The first "start" line of the trace, waiting for it up to 30 seconds: the
+// setup starts the product and ends without waiting for it.
+inline std::optional<std::string> WaitForProductStart(const WinePrefix& prefix) {
+    for (int i = 0; i < 150; ++i) {
+        std::istringstream trace(prefix.ReadFile(kTrace).value_or(""));
+        std::string line;
+        while (std::getline(trace, line)) {
+            if (!line.empty() && line.back() == '\r') line.pop_back();
+            if (line.find(" start ") != std::string::npos) return line;
+        }
+        std::this_thread::sleep_for(std::chrono::milliseconds(200));
+    }
+    return std::nullopt;
 }
 
 inline std::string Describe(const RunResult& run) {

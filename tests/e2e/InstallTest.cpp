@@ -98,24 +98,6 @@ const OptionCase kOptionCases[] = {
     {"AllUsers", {"-allusers"}, "", "", "", Desktop::Yes, AutoStart::No, RunsProduct::No},
 };
 
-// The trace file of the test product (see tests/fixtures/LumApp6).
-const std::string kTrace = "C:\\lumapp6-trace.txt";
-
-// The first "start" line of the trace, waiting for it up to 30 seconds: the
-// setup starts the product and ends without waiting for it.
-std::optional<std::string> WaitForProductStart(const WinePrefix& prefix) {
-    for (int i = 0; i < 150; ++i) {
-        std::istringstream trace(prefix.ReadFile(kTrace).value_or(""));
-        std::string line;
-        while (std::getline(trace, line)) {
-            if (!line.empty() && line.back() == '\r') line.pop_back();
-            if (line.find(" start ") != std::string::npos) return line;
-        }
-        std::this_thread::sleep_for(std::chrono::milliseconds(200));
-    }
-    return std::nullopt;
-}
-
 class OptionsTest : public testing::TestWithParam<OptionCase> {};
 
 TEST_P(OptionsTest, InstallsAsTheOptionsSay) {

@@ -1,0 +1,131 @@
+#include "wizard/Destination.h"
+
+#include "app/Paths.h"
+#include "app/Product.h"
+#include "platform/Text.h"
+#include "res/ResourceIds.h"
+
+namespace wizard {
+
+namespace text = platform::text;
+
+namespace {
+
+// The longest path that the installation can make (a 260-byte buffer).
+constexpr std::size_t kMaxPath = 259;
+// The executables of the old versions 4 and 5, beside which this one may not go.
+constexpr const char* kOldVersionExecutables[] = {"LumApp.exe", "LumApp5.exe"};
+
+bool IsFolder(platform::System& system, const std::string& path) {
+    const auto attributes = system.files.GetFileAttributes(path);
+    return attributes && (*attributes & platform::attr::Directory) != 0;
+}
+
+bool Holds(platform::System& system, const std::string& folder, const std::string& name) {
+    return system.files.Exists(app::path::Join(system.codePage, folder, name));
+}
+
+// "E:" or "E:\".
+bool IsDriveRoot(const std::string& path) {
+    return (path.size() == 2 || (path.size() == 3 && path[2] == '\\')) && path[1] == ':';
+}
+
+bool HoldsOldVersion(platform::System& system, const std::string& folder) {
+    for (const char* executable : kOldVersionExecutables) {
+        if (Holds(system, folder, executable)) return true;
+    }
+    return false;
+}
+
+bool NeedsProductFolder(platform::System& system, const std::string& folder) {
+    if (IsDriveRoot(folder)) return true;
+    return !Holds(system, folder, app::kProductExecutable) && CountFolderEntries(system, folder) != 0;
+}
+
+bool LeavesRoomForInstallLog(const std::string& folder) {
+    return folder.size() + 1 + std::string(app::kInstallLogName).size() <= kMaxPath;
+}
+
+// The key under which a folder's subfolders are recorded: lower case, no
+// trailing backslash.
+std::string FolderKey(platform::CodePage& codePage, std::string folder) {
+    if (text::EndsWithChar(codePage, folder, '\\')) folder.pop_back();
+    return text::ToLower(codePage, folder);
+}
+
+// Calls visit with every entry of the folder but "." and "..".
+template <typename Visit>
+void ForEachEntry(platform::System& system, const std::string& folder, Visit visit) {
+    platform::FindData found;
+    const platform::FindHandle search = system.files.FindFirst(app::path::Join(system.codePage, folder, "*"), found);
+    if (search == 0) return;
+    do {
+        if (found.name != "." && found.name != "..") visit(found);
+    } while (system.files.FindNext(search, found));
+    system.files.FindClose(search);
+}
+
+}  // namespace
+
+std::size_t CountFolderEntries(platform::System& system, const std::string& folder) {
+    std::size_t count = 0;
+    ForEachEntry(system, folder, [&count](const platform::FindData&) { ++count; });
+    return count;
+}
+
+bool DestinationHoldsPreviousCopy(platform::System& system, const app::SetupState& state) {
+    return !state.freshInstall && Holds(system, state.installDir, app::kProductExecutable);
+}
+
+BrowsedFolder DecideBrowsedFolder(platform::System& system, const std::string& chosen) {
+    if (!IsFolder(system, chosen)) return {FolderChoice::Invalid, {}};
+    if (HoldsOldVersion(system, chosen)) return {FolderChoice::OldVersion, {}};
+    std::string folder = chosen;
+    if (NeedsProductFolder(system, folder)) folder = app::path::Join(system.codePage, folder, kProductFolderName);
+    if (!LeavesRoomForInstallLog(folder)) return {FolderChoice::Invalid, {}};
+    return {FolderChoice::Take, folder};
+}
+
+std::uint32_t FolderChoiceMessage(FolderChoice choice) {
+    switch (choice) {
+        case FolderChoice::Take: return 0;
+        case FolderChoice::OldVersion: return IDS_OLD_VERSION_FOLDER;
+        case FolderChoice::Invalid: return IDS_INVALID_FOLDER;
+    }
+    return IDS_INVALID_FOLDER;
+}
+
+std::string ForDisplay(platform::CodePage& codePage, const std::string& text) {
+    std::string shown;
+    for (std::size_t at = 0; at < text.size();) {
+        const std::size_t length = text::CharLength(codePage, text, at);
+        if (length == 1 && text[at] == '&') shown += '&';
+        shown.append(text, at, length);
+        at += length;
+    }
+    return shown;
+}
+
+void NewFolderWatch::Selected(platform::System& system, const std::string& folder) {
+    const std::string key = FolderKey(system.codePage, folder);
+    if (subfolders_.contains(key)) return;
+    std::vector<std::string>& names = subfolders_[key];
+    ForEachEntry(system, folder, [&](const platform::FindData& found) {
+        if ((found.attributes & platform::attr::Directory) != 0) names.push_back(text::ToLower(system.codePage, found.name));
+    });
+}
+
+bool NewFolderWatch::MadeWhileOpen(platform::System& system, const std::string& folder) const {
+    const std::string key = FolderKey(system.codePage, folder);
+    const std::size_t slash = text::FindLastChar(system.codePage, key, '\\');
+    if (slash == text::npos) return false;
+    const auto parent = subfolders_.find(FolderKey(system.codePage, key.substr(0, slash)));
+    if (parent == subfolders_.end()) return false;
+    const std::string name = key.substr(slash + 1);
+    for (const std::string& existing : parent->second) {
+        if (existing == name) return false;
+    }
+    return true;
+}
+
+}  // namespace wizard

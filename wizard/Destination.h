@@ -1,0 +1,65 @@
+#pragma once
+// The decisions of the Destination page: the hint line, the folder that a
+// browser choice gives, and how that folder is shown on the folder line.
+
+#include <cstddef>
+#include <cstdint>
+#include <map>
+#include <string>
+#include <vector>
+
+#include "app/SetupState.h"
+#include "platform/System.h"
+
+namespace wizard {
+
+// The folder that the page adds below a chosen folder with other content.
+inline constexpr const char* kProductFolderName = "Lumetra 6";
+
+// The number of entries in the folder other than "." and ".."; 0 when it
+// cannot be listed.
+[[nodiscard]] std::size_t CountFolderEntries(platform::System& system, const std::string& folder);
+
+// True when the hint should warn of a previous copy: not a fresh
+// installation, and the destination holds the product's executable.
+[[nodiscard]] bool DestinationHoldsPreviousCopy(platform::System& system, const app::SetupState& state);
+
+enum class FolderChoice {
+    Take,        // the folder becomes the destination
+    OldVersion,  // it holds version 4 or 5: the destination stays
+    Invalid,     // no existing folder, or too long for the installation: the destination stays
+};
+
+struct BrowsedFolder {
+    FolderChoice choice = FolderChoice::Invalid;
+    std::string folder;  // the new destination when taken
+};
+
+// What a folder chosen in the browser gives, decided while the browser's
+// folders still exist. A folder with other content, and a drive root always,
+// gets "Lumetra 6" below it; an empty folder or one with this version in it
+// is taken as it is. The result must leave room for the install log below
+// it within a 259-byte path.
+[[nodiscard]] BrowsedFolder DecideBrowsedFolder(platform::System& system, const std::string& chosen);
+
+// The string-table message for a folder that was not taken (0 when taken).
+[[nodiscard]] std::uint32_t FolderChoiceMessage(FolderChoice choice);
+
+// A text for a static control: every "&" doubled, so that it shows as
+// itself instead of underlining the next letter.
+[[nodiscard]] std::string ForDisplay(platform::CodePage& codePage, const std::string& text);
+
+// Tells folders made while the browser is open from those that were there
+// before: each folder the browser selects has its subfolders recorded when
+// it is first selected, and a folder is new when its parent was recorded
+// without it.
+class NewFolderWatch {
+public:
+    void Selected(platform::System& system, const std::string& folder);
+    [[nodiscard]] bool MadeWhileOpen(platform::System& system, const std::string& folder) const;
+
+private:
+    std::map<std::string, std::vector<std::string>> subfolders_;  // by lower-case folder path
+};
+
+}  // namespace wizard
