@@ -223,7 +223,7 @@ TEST_F(CloseRunningInstancesTest, AListShorterThanTheCountEndsTheWalk) {
     });
     platform::System asking{setup.registry, setup.files,   setup.env,       setup.codePage, setup.resources,
                             ui,             setup.shell,   setup.modules,   setup.processes, setup.kernel,
-                            setup.windows};
+                            setup.windows,  setup.dialogs};
 
     EXPECT_TRUE(instances::CloseRunningInstances(asking, *list, true, kInstall, kTitle));
 

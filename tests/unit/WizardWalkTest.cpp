@@ -43,7 +43,16 @@ struct WizardRun {
     }
 
     // The install-mode hand-over of start-up, with the wizard bound to it.
-    int Run() { return app::BindHandovers(m.System(), state).runInstallDriver(); }
+    int Run() {
+        instances::COXInstanceManager instanceList(m.System());
+        return app::BindHandovers(m.System(), state, instanceList).runInstallDriver().value;
+    }
+    // The programs this run started: every process but the first.
+    std::vector<sim::ProcessInfo> StartedPrograms() const {
+        std::vector<sim::ProcessInfo> started = m.kernel.Processes();
+        if (!started.empty()) started.erase(started.begin());
+        return started;
+    }
 
     // What the user sees.
     platform::Window Frame() const { return dialogs.FindDialog(IDD_SETUP); }
@@ -172,7 +181,7 @@ const Walk kWalks[] = {
          EXPECT_TRUE(r.m.files.Exists(std::string(fixtures::kUserDesktop) + "\\Lumetra 6.lnk"));
          EXPECT_FALSE(r.m.files.Exists(std::string(fixtures::kUserStartup) + "\\Lumetra 6.lnk"));
          EXPECT_EQ(r.m.shell.OpenedDocuments().size(), 1u);
-         EXPECT_TRUE(r.m.shell.StartedPrograms().empty());
+         EXPECT_TRUE(r.StartedPrograms().empty());
          EXPECT_EQ(r.m.files.GetCurrentDirectory(), kDefaultDir);
      }},
 
@@ -184,7 +193,7 @@ const Walk kWalks[] = {
      0, {},
      [](WizardRun& r) {
          EXPECT_EQ(r.state.runAfter, 1);
-         ASSERT_EQ(r.m.shell.StartedPrograms().size(), 1u);
+         ASSERT_EQ(r.StartedPrograms().size(), 1u);
      }},
 
     {"run_box_overrides_the_runafter_option",
@@ -197,7 +206,7 @@ const Walk kWalks[] = {
      0, {},
      [](WizardRun& r) {
          EXPECT_EQ(r.state.runAfter, 0);
-         EXPECT_TRUE(r.m.shell.StartedPrograms().empty());
+         EXPECT_TRUE(r.StartedPrograms().empty());
      }},
 
     {"no_on_the_agreement_then_no_keeps_the_page",
@@ -321,7 +330,7 @@ const Walk kWalks[] = {
          });
          d.Click(IDC_RUN_AFTER).Click(IDC_NEXT);
      },
-     0, {}, [](WizardRun& r) { EXPECT_EQ(r.m.shell.StartedPrograms().size(), 1u); }},
+     0, {}, [](WizardRun& r) { EXPECT_EQ(r.StartedPrograms().size(), 1u); }},
 
     {"missing_agreement_file_shows_an_empty_box",
      [](WizardRun& r, sim::SimDialogs& d) {
