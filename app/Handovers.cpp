@@ -18,9 +18,9 @@ Handovers BindHandovers([[maybe_unused]] platform::System& system, [[maybe_unuse
         return install::RunInstallDriver(system, state, [] { return false; });
     };
     // Reports that the temporary copy could not be started; nothing is removed.
-    handovers.relaunchFromTemp = [] { return -1; };
+    handovers.relaunchFromTemp = [] { return Returned(-1); };
     // Ends the process without removing anything.
-    handovers.finishRemoval = [&system](const std::string&) { system.env.ExitProcess(0); };
+    handovers.finishRemoval = [](const std::string&) { return EndNormally(0); };
     return handovers;
 }
 

@@ -7,6 +7,7 @@
 #include <string>
 #include <vector>
 
+#include "app/Outcome.h"
 #include "app/SetupState.h"
 #include "platform/System.h"
 
@@ -17,15 +18,16 @@ struct Handovers {
     // in install mode. True to go on; false to stop, the user already told why.
     std::function<bool(bool installMode, const std::vector<std::string>& arguments, const std::string& title)>
         closeRunningInstances;
-    // The whole installing run: 0 when an installation ran, 1 when it ended
-    // without installing.
-    std::function<int()> runInstallDriver;
-    // Starts the temporary copy of the uninstaller and ends the process;
-    // returns (with -1) only when the copy cannot be started.
-    std::function<int()> relaunchFromTemp;
+    // The whole installing run: returns 0 when an installation ran, 1 when
+    // it ended without installing; a damaged setup ends the process
+    // normally with exit code 1.
+    std::function<Outcome()> runInstallDriver;
+    // Starts the temporary copy of the uninstaller and ends the process at
+    // once with exit code 0; returns -1 only when the copy cannot be started.
+    std::function<Outcome()> relaunchFromTemp;
     // Removes the installation of the first-stage uninstaller at that path
-    // and ends the process with exit code 0; it never returns.
-    std::function<void(const std::string& firstStagePath)> finishRemoval;
+    // and ends the process normally with exit code 0.
+    std::function<Outcome(const std::string& firstStagePath)> finishRemoval;
 };
 
 // The real operations of each run mode, working on this system and state.

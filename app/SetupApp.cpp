@@ -53,10 +53,7 @@ bool CSetupApp::InitInstance() {
     state_.silent = HasSilentFlag(arguments) ? 1 : 0;
 
     // 2. Finish removal, before any resource set-up or question.
-    if (IsFinishRemoval(arguments)) {
-        handovers_.finishRemoval(arguments[2]);
-        return false;  // not reached: the removal ends the process
-    }
+    if (IsFinishRemoval(arguments)) return !EndsProcess(handovers_.finishRemoval(arguments[2]));
 
     // 3. Resources come from this executable.
     system_.resources.UseOwnModule();
@@ -72,9 +69,18 @@ bool CSetupApp::InitInstance() {
     if (!handovers_.closeRunningInstances(installMode, arguments, title)) return true;
 
     // 7. Dispatch.
-    if (installMode) return handovers_.runInstallDriver() != 0;
-    handovers_.relaunchFromTemp();
+    if (installMode) {
+        const Outcome installed = handovers_.runInstallDriver();
+        return !EndsProcess(installed) && installed.value != 0;
+    }
+    (void)EndsProcess(handovers_.relaunchFromTemp());
     return false;
+}
+
+bool CSetupApp::EndsProcess(const Outcome& outcome) {
+    if (outcome.ending == Ending::None) return false;
+    requestedEnd_ = outcome;
+    return true;
 }
 
 bool CSetupApp::ConfirmUninstall(const std::string& title) {
@@ -82,11 +88,36 @@ bool CSetupApp::ConfirmUninstall(const std::string& title) {
     return system_.ui.MessageBox(text, title, kConfirmFlags) == platform::answer::Yes;
 }
 
-int RunSetupProcess(platform::System& system) {
-    SetupState state;
+ProcessObjects::ProcessObjects(platform::System& system, Handovers handovers)
+    : application(system, state, std::move(handovers)) {
     ResolveIsWow64Process(state, system.env);
-    CSetupApp application(system, state, BindHandovers(system, state));
-    return framework::RunApplication(application);
+}
+
+ProcessObjects::ProcessObjects(platform::System& system) : application(system, state, BindHandovers(system, state)) {
+    ResolveIsWow64Process(state, system.env);
+}
+
+namespace {
+
+// The one exit: an end at once leaves before anything is destroyed; any
+// other end returns its code, and the caller's scope destroys the objects.
+int Finish(platform::System& system, ProcessObjects& objects) {
+    const int returned = framework::RunApplication(objects.application);
+    const Outcome& end = objects.application.RequestedEnd();
+    if (end.ending == Ending::AtOnce) system.processes.EndProcessAtOnce(end.value);
+    return end.ending == Ending::Normally ? end.value : returned;
+}
+
+}  // namespace
+
+int RunSetupProcess(platform::System& system) {
+    ProcessObjects objects(system);
+    return Finish(system, objects);
+}
+
+int RunSetupProcess(platform::System& system, Handovers handovers) {
+    ProcessObjects objects(system, std::move(handovers));
+    return Finish(system, objects);
 }
 
 }  // namespace app

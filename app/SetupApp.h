@@ -8,6 +8,7 @@
 #include <vector>
 
 #include "app/Handovers.h"
+#include "app/Outcome.h"
 #include "app/SetupState.h"
 #include "platform/Framework.h"
 
@@ -33,15 +34,41 @@ public:
     [[nodiscard]] std::span<const framework::MessageMapEntry> GetMessageMap() const override;
     [[nodiscard]] bool InitInstance() override;
 
+    // The end of the process that a hand-over asked for; Ending::None when
+    // start-up simply returned.
+    [[nodiscard]] const Outcome& RequestedEnd() const { return requestedEnd_; }
+
 private:
     [[nodiscard]] bool ConfirmUninstall(const std::string& title);
+    // Keeps the end a hand-over asked for; true when it asked for one.
+    [[nodiscard]] bool EndsProcess(const Outcome& outcome);
 
     SetupState& state_;
     Handovers handovers_;
+    Outcome requestedEnd_;
 };
 
-// Everything the process does: builds the process-wide objects in their
-// order, runs the application and returns the exit code.
+// The process-wide objects, built in this order when the process starts and
+// destroyed in the reverse order when it ends normally. Never destroyed when
+// the process ends at once.
+class ProcessObjects {
+public:
+    ProcessObjects(platform::System& system, Handovers handovers);
+    explicit ProcessObjects(platform::System& system);
+
+    // The shared instance list object comes first, before the application
+    // object, so that it is destroyed last.
+    CSetupApp application;
+    SetupState state;
+};
+
+// Everything the process does and its one exit: builds the process-wide
+// objects, runs the application, and ends as a hand-over asked (at once:
+// Processes::EndProcessAtOnce before anything is destroyed) or returns the
+// exit code after the objects are destroyed in reverse order.
 [[nodiscard]] int RunSetupProcess(platform::System& system);
+// The same with other hand-overs (tests); the application object holds
+// the only copy of them.
+[[nodiscard]] int RunSetupProcess(platform::System& system, Handovers handovers);
 
 }  // namespace app

@@ -2,7 +2,6 @@
 
 #include <algorithm>
 #include <cstdio>
-#include <cstdlib>
 #include <vector>
 
 #include "install/Detection.h"
@@ -142,14 +141,13 @@ std::string WebPageAfterInstall(bool upgrade, const std::string& query) {
     return site + kInstalledPage;
 }
 
-void ReportDamagedSetup(platform::System& system) {
+app::Outcome ReportDamagedSetup(platform::System& system) {
     Ask(system, system.resources.LoadString(IDS_SETUP_DAMAGED, kMessageBufferSize), kErrorFlags);
     system.shell.OpenDocument(std::string(res::kMakerWebSite));
-    system.env.ExitProcess(1);
-    std::abort();  // not reached: the process has ended
+    return app::EndNormally(1);
 }
 
-int RunInstallDriver(platform::System& system, app::SetupState& state, const RunWizard& runWizard) {
+app::Outcome RunInstallDriver(platform::System& system, app::SetupState& state, const RunWizard& runWizard) {
     // 1. Folders.
     state.upgrade = 0;
     state.installDir = FindPreviousInstallFolder(system);
@@ -174,7 +172,7 @@ int RunInstallDriver(platform::System& system, app::SetupState& state, const Run
         if (state.silent || VersionNumber(installed) < VersionNumber(state.productVersion)) {
             state.upgrade = 1;
         } else if (!ConfirmReinstallOrDowngrade(system, installed, state.productVersion)) {
-            return 1;
+            return app::Returned(1);
         }
         state.allUsers = ReadPreviousScope(system) ? 1 : 0;
         RecoverGroupName(system, state);
@@ -183,14 +181,14 @@ int RunInstallDriver(platform::System& system, app::SetupState& state, const Run
     }
 
     // 7. Damaged setup.
-    if (SetupIsDamaged(system, state)) ReportDamagedSetup(system);
+    if (SetupIsDamaged(system, state)) return ReportDamagedSetup(system);
 
     // 8. Installation.
     if (state.silent) {
         if (state.freshInstall) state.allUsers = 1;
         InstallProduct(system, state);
     } else if (!runWizard()) {
-        return 1;
+        return app::Returned(1);
     }
 
     // 9. The installation folder becomes current.
@@ -203,10 +201,10 @@ int RunInstallDriver(platform::System& system, app::SetupState& state, const Run
     }
 
     // 11. Product start.
-    if (state.runAfter) (void)system.shell.StartProgram(ProductCommandLine(state.installDir), state.installDir);
+    if (state.runAfter) (void)system.processes.StartProgram(ProductCommandLine(state.installDir), state.installDir);
 
     // 12.
-    return 0;
+    return app::Returned(0);
 }
 
 }  // namespace install

@@ -9,6 +9,7 @@
 #include <string>
 #include <vector>
 
+#include "app/Outcome.h"
 #include "app/SetupState.h"
 #include "platform/System.h"
 
@@ -34,12 +35,14 @@ std::string ApplyCommandLineOptions(platform::System& system, const std::vector<
 // The wizard's entry point: runs the modal frame, true when it ended with OK.
 using RunWizard = std::function<bool()>;
 
-// 0 when an installation ran, 1 when the user declined a question or
-// cancelled the wizard. A damaged setup ends the process with exit code 1.
-[[nodiscard]] int RunInstallDriver(platform::System& system, app::SetupState& state, const RunWizard& runWizard);
-
-// Shows message 18, opens the maker's home page and ends the process with
+// Returns 0 when an installation ran, 1 when the user declined a question
+// or cancelled the wizard. A damaged setup ends the process (normally) with
 // exit code 1.
-[[noreturn]] void ReportDamagedSetup(platform::System& system);
+[[nodiscard]] app::Outcome RunInstallDriver(platform::System& system, app::SetupState& state,
+                                            const RunWizard& runWizard);
+
+// Shows message 18 and opens the maker's home page; the process is then to
+// end with exit code 1.
+[[nodiscard]] app::Outcome ReportDamagedSetup(platform::System& system);
 
 }  // namespace install

@@ -1,6 +1,8 @@
 #pragma once
-// The running process: its command line, its own file, its environment,
-// the IsWow64Process lookup and its end. Each operation mirrors one call.
+// The running process: its command line, its own file, its environment and
+// the IsWow64Process lookup. Each operation mirrors one call. (The process
+// ends only by returning from its entry point or through
+// Processes::EndProcessAtOnce.)
 
 #include <cstddef>
 #include <cstdint>
@@ -34,8 +36,6 @@ public:
     [[nodiscard]] virtual std::optional<bool> CallIsWow64Process(ProcAddress isWow64Process) = 0;
     // Sleep(milliseconds).
     virtual void Sleep(std::uint32_t milliseconds) = 0;
-    // exit(code): ends the process after the normal end-of-process clean-up.
-    [[noreturn]] virtual void ExitProcess(int code) = 0;
 };
 
 // Splits a command line by the rules of the C run-time: blanks and tabs

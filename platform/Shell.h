@@ -1,6 +1,6 @@
 #pragma once
-// The shell: opening a document or web address, starting a program, shell
-// links saved through the component system, and change notifications.
+// The shell: opening a document or web address, shell links saved through
+// the component system, and change notifications.
 // Every operation mirrors one call of the shell or the component system.
 
 #include <cstdint>
@@ -39,10 +39,6 @@ public:
     // ShellExecuteA(NULL, "open", address, NULL, NULL, SW_SHOW): the result
     // (greater than 32 on success).
     virtual std::intptr_t OpenDocument(const std::string& address) = 0;
-    // CreateProcessA(NULL, commandLine, NULL, NULL, FALSE, 0, NULL,
-    // currentFolder, zeroed STARTUPINFOA, &info), the handles closed at once:
-    // true when the program started.
-    virtual bool StartProgram(const std::string& commandLine, const std::string& currentFolder) = 0;
 
     // CoInitialize(NULL).
     [[nodiscard]] virtual HResult CoInitialize() = 0;

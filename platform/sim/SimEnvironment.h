@@ -1,8 +1,10 @@
 #pragma once
-// The simulated running process: command line, own path, environment
-// variables, the IsWow64Process lookup, a virtual clock and the process end.
+// The environment of one simulated process: command line, own path,
+// environment variables and the IsWow64Process lookup. Sleep moves the
+// machine's clock on.
 
 #include <cstdint>
+#include <functional>
 #include <map>
 #include <optional>
 #include <string>
@@ -13,27 +15,30 @@
 
 namespace sim {
 
-// Thrown by ExitProcess so that a test regains control where a real process
-// would have ended; only the simulation throws it.
-struct ProcessExit {
-    int code;
-};
-
 class SimEnvironment final : public platform::Environment {
 public:
-    explicit SimEnvironment(Faults& faults) : faults_(faults) {}
+    SimEnvironment(Faults& faults, std::uint64_t& clock) : faults_(faults), clock_(clock) {}
 
     // Sets the command line; the arguments are split by the C run-time rules.
     void SetCommandLine(const std::string& commandLine);
     // Sets the program's path and a command line of that path (quoted when it
     // holds a blank) followed by the given arguments.
     void SetProgram(const std::string& modulePath, const std::vector<std::string>& arguments = {});
-    void SetModulePath(const std::string& path) { modulePath_ = path; }
+    void SetModulePath(const std::string& path);
+    // Called with the new path whenever a test sets the program's path (the
+    // machine keeps its process table in step).
+    void OnModulePathSet(std::function<void(const std::string&)> notify) { notify_ = std::move(notify); }
     void SetVariable(const std::string& name, const std::string& value) { variables_[name] = value; }
     // Kernel32 without IsWow64Process (as on older systems), or with it, and
     // the flag that the call reports.
     void SetIsWow64Export(bool present) { hasIsWow64_ = present; }
     void SetWow64(bool wow64) { wow64_ = wow64; }
+    // A started program gets its parent's variables and the same system.
+    void InheritFrom(const SimEnvironment& parent) {
+        variables_ = parent.variables_;
+        hasIsWow64_ = parent.hasIsWow64_;
+        wow64_ = parent.wow64_;
+    }
 
     [[nodiscard]] std::uint64_t ClockMilliseconds() const { return clock_; }
 
@@ -44,7 +49,6 @@ public:
     platform::ProcAddress FindKernel32Export(const std::string& name) override;
     std::optional<bool> CallIsWow64Process(platform::ProcAddress isWow64Process) override;
     void Sleep(std::uint32_t milliseconds) override { clock_ += milliseconds; }
-    [[noreturn]] void ExitProcess(int code) override { throw ProcessExit{code}; }
 
 private:
     static constexpr platform::ProcAddress kIsWow64Address = 0x7C800000u;
@@ -52,10 +56,11 @@ private:
     Faults& faults_;
     std::string commandLine_;
     std::string modulePath_;
+    std::function<void(const std::string&)> notify_;
     std::map<std::string, std::string> variables_;
     bool hasIsWow64_ = true;
     bool wow64_ = false;
-    std::uint64_t clock_ = 0;
+    std::uint64_t& clock_;
 };
 
 }  // namespace sim

@@ -258,6 +258,11 @@ std::optional<std::string> SimFileSystem::FileText(const std::string& path) cons
     return found.node->bytes;
 }
 
+bool SimFileSystem::IsFolder(const std::string& path) const {
+    Lookup found = Resolve(path);
+    return found.node != nullptr && found.node->directory;
+}
+
 bool SimFileSystem::SetInUse(const std::string& path, platform::InUse how) {
     Lookup found = Resolve(path);
     if (found.node == nullptr || found.node->directory) return false;

@@ -82,6 +82,8 @@ public:
                  std::uint32_t attributes = platform::attr::Archive);
     // The file's bytes; none for a missing path or a folder.
     [[nodiscard]] std::optional<std::string> FileText(const std::string& path) const;
+    // True when a folder exists there.
+    [[nodiscard]] bool IsFolder(const std::string& path) const;
     // Marks the file as in use by another process until ClearInUse or Reboot.
     bool SetInUse(const std::string& path, platform::InUse how);
     void ClearInUse(const std::string& path);
@@ -106,6 +108,11 @@ public:
     // Every folder and file with attributes and sizes, the in-use marks and
     // the pending restart operations, one per line.
     [[nodiscard]] std::string Dump() const;
+
+    // The current folder of the process that runs now; the machine sets it
+    // whenever another process runs (each process has its own).
+    [[nodiscard]] const std::string& CurrentFolder() const { return currentFolder_; }
+    void SwitchCurrentFolder(const std::string& folder) { currentFolder_ = folder; }
 
     // --- platform::FileSystem ---
     long LastError() override { return lastError_; }

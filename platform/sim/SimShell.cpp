@@ -32,12 +32,6 @@ std::intptr_t SimShell::OpenDocument(const std::string& address) {
     return kShellExecuteOk;
 }
 
-bool SimShell::StartProgram(const std::string& commandLine, const std::string& currentFolder) {
-    if (faults_.ShouldFail("CreateProcess")) return false;
-    started_.push_back({commandLine, currentFolder});
-    return true;
-}
-
 platform::HResult SimShell::CoInitialize() {
     ++coInitializeCalls_;
     if (faults_.ShouldFail("CoInitialize")) return platform::hr::Fail;

@@ -1,5 +1,5 @@
 #pragma once
-// The simulated shell: documents opened and programs started are recorded;
+// The simulated shell: documents opened are recorded;
 // shell links are real objects that save a small text file holding their
 // path, working folder and description into the simulated file system.
 
@@ -13,17 +13,11 @@
 
 namespace sim {
 
-struct StartedProgram {
-    std::string commandLine;
-    std::string currentFolder;
-};
-
 class SimShell final : public platform::Shell {
 public:
     SimShell(Faults& faults, platform::FileSystem& files) : faults_(faults), files_(files) {}
 
     [[nodiscard]] const std::vector<std::string>& OpenedDocuments() const { return opened_; }
-    [[nodiscard]] const std::vector<StartedProgram>& StartedPrograms() const { return started_; }
     [[nodiscard]] int CoInitializeCalls() const { return coInitializeCalls_; }
     [[nodiscard]] int AssociationNotifications() const { return notifications_; }
     [[nodiscard]] std::size_t LiveObjects() const { return objects_.size(); }
@@ -31,7 +25,6 @@ public:
     [[nodiscard]] static std::string LinkFileText(const platform::LinkFields& fields);
 
     std::intptr_t OpenDocument(const std::string& address) override;
-    bool StartProgram(const std::string& commandLine, const std::string& currentFolder) override;
     platform::HResult CoInitialize() override;
     platform::HResult CreateShellLink(platform::ComObject& link) override;
     platform::HResult QueryPersistFile(platform::ComObject link, platform::ComObject& file) override;
@@ -54,7 +47,6 @@ private:
     Faults& faults_;
     platform::FileSystem& files_;
     std::vector<std::string> opened_;
-    std::vector<StartedProgram> started_;
     int coInitializeCalls_ = 0;
     int notifications_ = 0;
     bool initialised_ = false;

@@ -43,8 +43,6 @@ std::optional<bool> Win32Environment::CallIsWow64Process(platform::ProcAddress i
 
 void Win32Environment::Sleep(std::uint32_t milliseconds) { ::Sleep(milliseconds); }
 
-void Win32Environment::ExitProcess(int code) { std::exit(code); }
-
 bool Win32CodePage::IsLeadByte(unsigned char byte) { return IsDBCSLeadByte(byte) != FALSE; }
 
 void Win32Resources::UseOwnModule() { module_ = GetModuleHandleA(nullptr); }

@@ -18,7 +18,6 @@ public:
     platform::ProcAddress FindKernel32Export(const std::string& name) override;
     std::optional<bool> CallIsWow64Process(platform::ProcAddress isWow64Process) override;
     void Sleep(std::uint32_t milliseconds) override;
-    [[noreturn]] void ExitProcess(int code) override;
 };
 
 class Win32CodePage final : public platform::CodePage {

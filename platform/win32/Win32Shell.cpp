@@ -29,20 +29,6 @@ std::intptr_t Win32Shell::OpenDocument(const std::string& address) {
     return reinterpret_cast<std::intptr_t>(ShellExecuteA(nullptr, "open", address.c_str(), nullptr, nullptr, SW_SHOW));
 }
 
-bool Win32Shell::StartProgram(const std::string& commandLine, const std::string& currentFolder) {
-    std::vector<char> line(commandLine.begin(), commandLine.end());
-    line.push_back('\0');
-    STARTUPINFOA startup = {};
-    startup.cb = sizeof startup;
-    PROCESS_INFORMATION info = {};
-    if (!CreateProcessA(nullptr, line.data(), nullptr, nullptr, FALSE, 0, nullptr, currentFolder.c_str(), &startup,
-                        &info))
-        return false;
-    CloseHandle(info.hThread);
-    CloseHandle(info.hProcess);
-    return true;
-}
-
 platform::HResult Win32Shell::CoInitialize() { return ::CoInitialize(nullptr); }
 
 platform::HResult Win32Shell::CreateShellLink(platform::ComObject& link) {

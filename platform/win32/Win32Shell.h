@@ -9,7 +9,6 @@ namespace platform::win32 {
 class Win32Shell final : public platform::Shell {
 public:
     std::intptr_t OpenDocument(const std::string& address) override;
-    bool StartProgram(const std::string& commandLine, const std::string& currentFolder) override;
     platform::HResult CoInitialize() override;
     platform::HResult CreateShellLink(platform::ComObject& link) override;
     platform::HResult QueryPersistFile(platform::ComObject link, platform::ComObject& file) override;

@@ -5,6 +5,7 @@
 #include "platform/System.h"
 #include "platform/win32/WinApi.h"
 #include "platform/win32/Win32FileSystem.h"
+#include "platform/win32/Win32Kernel.h"
 #include "platform/win32/Win32Modules.h"
 #include "platform/win32/Win32Process.h"
 #include "platform/win32/Win32Registry.h"
@@ -25,9 +26,13 @@ public:
     Win32Ui ui;
     Win32Shell shell;
     Win32Modules modules;
+    Win32Processes processes;
+    Win32KernelObjects kernel;
+    Win32Windows windows;
 
 private:
-    platform::System system_{registry, files, env, codePage, resources, ui, shell, modules};
+    platform::System system_{registry, files,   env,       codePage, resources, ui,
+                             shell,    modules, processes, kernel,   windows};
 };
 
 }  // namespace platform::win32

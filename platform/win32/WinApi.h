@@ -41,3 +41,9 @@
 #undef RegDeleteValue
 #undef RegDeleteKey
 #undef RegEnumKey
+#undef CreateMutex
+#undef CreateFileMapping
+#undef GetWindowText
+#undef PostMessage
+#undef EnumWindows
+#undef CreateWindow

@@ -104,12 +104,17 @@ struct DriverRun {
     bool wizardResult = true;
     bool installInWizard = false;  // the wizard's last page runs the installation
 
+    app::Outcome outcome;
+
+    // The driver's value when it returned; a run that ends the process
+    // leaves its end in outcome.
     int Run() {
-        return install::RunInstallDriver(m.System(), state, [this] {
+        outcome = install::RunInstallDriver(m.System(), state, [this] {
             ++wizardRuns;
             if (installInWizard) install::InstallProduct(m.System(), state);
             return wizardResult;
         });
+        return outcome.value;
     }
 };
 
@@ -310,12 +315,8 @@ TEST_P(DamagedSetup, StopsWithMessage18AndExitCode1EvenWhenSilent) {
     if (!GetParam().versioned) run.m.files.AddFile(std::string(fixtures::kSetupFolder) + "\\LumApp6.exe", "none");
     const std::string before = run.m.registry.Dump() + run.m.files.Dump();
 
-    try {
-        (void)run.Run();
-        FAIL() << "the driver returned";
-    } catch (const sim::ProcessExit& exit) {
-        EXPECT_EQ(exit.code, 1);
-    }
+    (void)run.Run();
+    EXPECT_EQ(run.outcome, app::EndNormally(1));
     ASSERT_EQ(run.m.ui.Shown().size(), 1u);
     EXPECT_EQ(run.m.ui.Shown()[0].text.rfind("This setup files are damaged, installation aborted.\n\n", 0), 0u);
     EXPECT_EQ(run.m.ui.Shown()[0].flags, platform::mb::IconError);
@@ -332,7 +333,8 @@ TEST(InstallDriver, ADamagedSetupIsReportedAfterTheVersionQuestionWasAnsweredYes
     fixtures::AddPreviousInstallation(run.m, "C:\\Apps\\L6", {6, 1, 0, 0});
     run.m.ui.Answer(platform::answer::Yes);
 
-    EXPECT_THROW((void)run.Run(), sim::ProcessExit);
+    (void)run.Run();
+    EXPECT_EQ(run.outcome, app::EndNormally(1));
     ASSERT_EQ(run.m.ui.Shown().size(), 2u);
     EXPECT_EQ(run.m.ui.Shown()[0].text.rfind("Lumetra ver. 6.01.00.00 is already installed", 0), 0u);
     EXPECT_EQ(run.m.ui.Shown()[1].text.rfind("This setup files are damaged", 0), 0u);
@@ -349,9 +351,11 @@ TEST(InstallDriver, RunAfterStartsTheQuotedProductInItsFolder) {
     run.state.silent = 1;
 
     EXPECT_EQ(run.Run(), 0);
-    ASSERT_EQ(run.m.shell.StartedPrograms().size(), 1u);
-    EXPECT_EQ(run.m.shell.StartedPrograms()[0].commandLine, "\"C:\\Program Files\\Lumetra 6\\LumApp6.exe\"");
-    EXPECT_EQ(run.m.shell.StartedPrograms()[0].currentFolder, "C:\\Program Files\\Lumetra 6");
+    const std::vector<sim::ProcessInfo> processes = run.m.kernel.Processes();
+    ASSERT_EQ(processes.size(), 2u) << run.m.Dump();  // the setup and the product
+    EXPECT_EQ(processes[1].commandLine, "\"C:\\Program Files\\Lumetra 6\\LumApp6.exe\"");
+    EXPECT_EQ(processes[1].imagePath, "C:\\Program Files\\Lumetra 6\\LumApp6.exe");
+    EXPECT_EQ(processes[1].currentFolder, "C:\\Program Files\\Lumetra 6");
 }
 
 TEST(InstallDriver, UpgradeAfterTheWizardOpensTheInstalledPage) {

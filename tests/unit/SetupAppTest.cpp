@@ -32,15 +32,16 @@ app::Handovers RecordingHandovers(Recorded& r, app::SetupState& state, bool clos
     };
     h.runInstallDriver = [&r, installResult] {
         ++r.installCalls;
-        return installResult;
+        return app::Returned(installResult);
     };
     h.relaunchFromTemp = [&r] {
         ++r.relaunchCalls;
-        return -1;
+        return app::Returned(-1);
     };
     h.finishRemoval = [&r, &state](const std::string& path) {
         r.finishPath = path;
         r.silentAtFinish = state.silent;
+        return app::EndNormally(0);
     };
     return h;
 }
