@@ -119,7 +119,7 @@ INSTANTIATE_TEST_SUITE_P(Lines, HostileManifest, ::testing::ValuesIn(kHostileLin
                          [](const auto& test) { return std::string(test.param.name); });
 
 TEST(SafeInstall, AnEntryHiddenPastTheFirstPieceOfALongLineIsIgnored) {
-    const std::string note = "; " + std::string(509, 'n') + "Make Dir: Smuggled" + std::string(80, 'x');
+    const std::string note = "; " + std::string(509, 'n') + "Make Dir: Smuggled";
     SilentRun run({}, std::string(fixtures::kSampleManifest) + note + "\r\n");
     EXPECT_EQ(run.Run(), 0);
     EXPECT_FALSE(run.m.files.Exists(std::string(kDefaultFolder) + "\\Smuggled"));
