@@ -75,35 +75,84 @@ void CreateIntermediateGroupFolders(platform::System& system, const std::string&
     }
 }
 
+// CreateShortcut, telling also whether the log gained the shortcut's entry.
+struct SavedShortcut {
+    platform::HResult saved;
+    bool logged;  // true also when nothing was saved, so nothing was to be logged
+};
+
+SavedShortcut SaveShortcut(platform::System& system, app::SetupState& state, const std::string& target,
+                           const std::string& linkPath, const std::optional<std::string>& workingFolder) {
+    // Paths past the link's buffers are not saved rather than cut.
+    if (linkPath.size() > kMaxLinkPath || target.size() > kMaxTarget) return {platform::hr::Fail, true};
+
+    // 1. The component system, once per process. An initialisation that
+    // failed is not remembered, so the next shortcut tries again instead of
+    // every later one failing too.
+    if (!state.comInitialized) state.comInitialized = !platform::hr::Failed(system.shell.CoInitialize());
+
+    // 2. and 3. The link object and its persist-file interface, each
+    // released when this function returns, whichever way it does.
+    platform::ScopedComObject<platform::ShellLinkObject> link(system.shell);
+    platform::HResult result = system.shell.CreateShellLink(link.Receive());
+    if (platform::hr::Failed(result)) return {result, true};
+    platform::ScopedComObject<platform::PersistFileObject> file(system.shell);
+    result = system.shell.QueryPersistFile(link.Get(), file.Receive());
+    if (platform::hr::Failed(result)) return {result, true};
+
+    // 4. to 8. Path, empty description, working folder.
+    if (platform::hr::Failed(system.shell.SetLinkPath(link.Get(), StripOneQuoteEachEnd(target))))
+        Notify(system, "SetPath failed!");
+    if (platform::hr::Failed(system.shell.SetLinkDescription(link.Get(), ""))) Notify(system, "SetDescription failed!");
+    if (workingFolder) (void)system.shell.SetLinkWorkingDirectory(link.Get(), *workingFolder);
+
+    // 9. and 10. Save, and log what was saved.
+    result = system.shell.SaveLink(file.Get(), linkPath);
+    const bool logged = platform::hr::Failed(result) ||
+                        uninstall::AppendLogLine(system, InInstallFolder(system, state, app::kInstallLogName),
+                                                 std::string(uninstall::TagOf(uninstall::LogEntryKind::ShellLink)) +
+                                                     linkPath);
+
+    // 11. Both interfaces are released on the way out, the file's first.
+    return {result, logged};
+}
+
 // A shell folder that cannot be read is empty; its shortcuts are then not
 // made, rather than put at the root of the current drive.
-void CreateProductShortcutIn(platform::System& system, app::SetupState& state, const char* folderValue) {
+// True when the log gained every entry due.
+bool CreateProductShortcutIn(platform::System& system, app::SetupState& state, const char* folderValue) {
     const app::ShellFolderNames& names = app::ShellFoldersFor(state.allUsers != 0);
     const std::string folder = ReadRegString(system, names.root, app::kShellFoldersKey, folderValue);
-    if (folder.empty()) return;
-    (void)CreateShortcut(system, state, InInstallFolder(system, state, app::kProductExecutable),
-                         folder + "\\" + LinkName(system, IDS_PRODUCT_NAME), AppDataIf(true));
+    if (folder.empty()) return true;
+    return SaveShortcut(system, state, InInstallFolder(system, state, app::kProductExecutable),
+                        folder + "\\" + LinkName(system, IDS_PRODUCT_NAME), AppDataIf(true))
+        .logged;
 }
 
 // Steps 3. to 6.: the group folder, logged whether or not it could be
-// created, and the four group shortcuts when it exists.
-void CreateGroupShortcuts(platform::System& system, app::SetupState& state, const std::string& programs) {
+// created, and the four group shortcuts when it exists. True when the log
+// gained every entry due.
+bool CreateGroupShortcuts(platform::System& system, app::SetupState& state, const std::string& programs) {
     CreateIntermediateGroupFolders(system, programs, state.groupName);
     const std::string groupFolder = programs + "\\" + state.groupName;
     (void)system.files.CreateDirectory(groupFolder);
-    uninstall::AppendLogLine(system, InInstallFolder(system, state, app::kInstallLogName),
-                             std::string(uninstall::TagOf(uninstall::LogEntryKind::MadeDir)) + groupFolder);
-    if (!system.files.Exists(groupFolder)) return;
+    bool logged = uninstall::AppendLogLine(system, InInstallFolder(system, state, app::kInstallLogName),
+                                           std::string(uninstall::TagOf(uninstall::LogEntryKind::MadeDir)) +
+                                               groupFolder);
+    if (!system.files.Exists(groupFolder)) return logged;
     for (const auto& shortcut : kGroupShortcuts) {
-        (void)CreateShortcut(system, state, InInstallFolder(system, state, shortcut.targetName),
-                             groupFolder + "\\" + LinkName(system, shortcut.nameId),
-                             AppDataIf(shortcut.workInAppData));
+        logged = SaveShortcut(system, state, InInstallFolder(system, state, shortcut.targetName),
+                              groupFolder + "\\" + LinkName(system, shortcut.nameId),
+                              AppDataIf(shortcut.workInAppData))
+                     .logged &&
+                 logged;
     }
+    return logged;
 }
 
 }  // namespace
 
-void CreateProgramShortcuts(platform::System& system, app::SetupState& state) {
+bool CreateProgramShortcuts(platform::System& system, app::SetupState& state) {
     // 1. The programs folder, and with it the scope.
     const std::string programs = ProgramsFolder(system, state);
 
@@ -111,12 +160,13 @@ void CreateProgramShortcuts(platform::System& system, app::SetupState& state) {
     app::NormalizePath(system.codePage, state.groupName);
 
     // 3. to 6. The program group, only below a programs folder that could be read.
-    if (!programs.empty()) CreateGroupShortcuts(system, state, programs);
+    bool logged = programs.empty() || CreateGroupShortcuts(system, state, programs);
 
     // 7. and 8. Desktop and start-up shortcuts.
     const app::ShellFolderNames& folders = app::ShellFoldersFor(state.allUsers != 0);
-    if (state.desktopIcon) CreateProductShortcutIn(system, state, folders.desktop);
-    if (state.autoStart) CreateProductShortcutIn(system, state, folders.startup);
+    if (state.desktopIcon) logged = CreateProductShortcutIn(system, state, folders.desktop) && logged;
+    if (state.autoStart) logged = CreateProductShortcutIn(system, state, folders.startup) && logged;
+    return logged;
 }
 
 bool GroupLinksFit(platform::System& system, const std::string& group) {
@@ -131,38 +181,8 @@ bool GroupLinksFit(platform::System& system, const std::string& group) {
 }
 
 platform::HResult CreateShortcut(platform::System& system, app::SetupState& state, const std::string& target,
-                    const std::string& linkPath, const std::optional<std::string>& workingFolder) {
-    // Paths past the link's buffers are not saved rather than cut.
-    if (linkPath.size() > kMaxLinkPath || target.size() > kMaxTarget) return platform::hr::Fail;
-
-    // 1. The component system, once per process. An initialisation that
-    // failed is not remembered, so the next shortcut tries again instead of
-    // every later one failing too.
-    if (!state.comInitialized) state.comInitialized = !platform::hr::Failed(system.shell.CoInitialize());
-
-    // 2. and 3. The link object and its persist-file interface, each
-    // released when this function returns, whichever way it does.
-    platform::ScopedComObject<platform::ShellLinkObject> link(system.shell);
-    platform::HResult result = system.shell.CreateShellLink(link.Receive());
-    if (platform::hr::Failed(result)) return result;
-    platform::ScopedComObject<platform::PersistFileObject> file(system.shell);
-    result = system.shell.QueryPersistFile(link.Get(), file.Receive());
-    if (platform::hr::Failed(result)) return result;
-
-    // 4. to 8. Path, empty description, working folder.
-    if (platform::hr::Failed(system.shell.SetLinkPath(link.Get(), StripOneQuoteEachEnd(target))))
-        Notify(system, "SetPath failed!");
-    if (platform::hr::Failed(system.shell.SetLinkDescription(link.Get(), ""))) Notify(system, "SetDescription failed!");
-    if (workingFolder) (void)system.shell.SetLinkWorkingDirectory(link.Get(), *workingFolder);
-
-    // 9. and 10. Save, and log what was saved.
-    result = system.shell.SaveLink(file.Get(), linkPath);
-    if (!platform::hr::Failed(result))
-        uninstall::AppendLogLine(system, InInstallFolder(system, state, app::kInstallLogName),
-                                 std::string(uninstall::TagOf(uninstall::LogEntryKind::ShellLink)) + linkPath);
-
-    // 11. Both interfaces are released on the way out, the file's first.
-    return result;
+                                 const std::string& linkPath, const std::optional<std::string>& workingFolder) {
+    return SaveShortcut(system, state, target, linkPath, workingFolder).saved;
 }
 
 }  // namespace install
