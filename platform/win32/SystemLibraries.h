@@ -7,6 +7,10 @@
 // search order says, so setup.exe imports nothing else. Any other library
 // (version.dll) is loaded by its full path in the system folder the first
 // time one of its functions is called, and its functions are found by name.
+// Not so comctl32.dll: the application manifest asks for version 6 of the
+// common controls, which Windows gives from its side-by-side store when the
+// library is loaded by name (LoadLibraryA("comctl32.dll") or a delay-import
+// library); a full path in the system folder would load version 5.
 
 #include "platform/win32/WinApi.h"
 

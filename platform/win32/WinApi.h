@@ -10,6 +10,9 @@
 // address: setup.exe delay-loads most system libraries, and the 32-bit
 // delay-import libraries of the GNU tools resolve only calls through the stub.
 
+#ifdef _WINNT_
+#error "platform/win32/WinApi.h must come before any other Windows header"
+#endif
 #define DECLSPEC_IMPORT
 #include <windows.h>
 #include <objbase.h>

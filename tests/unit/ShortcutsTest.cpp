@@ -142,13 +142,29 @@ TEST(Shortcuts, QuotedTargetIsSavedWithoutQuotesAndComIsInitialisedOnce) {
     EXPECT_EQ(install::CreateShortcut(run.m.System(), run.state, "C:\\p.exe", second, std::nullopt), 0);
     EXPECT_EQ(run.Link(first).path, "C:\\x y\\p.exe");
     EXPECT_EQ(run.m.shell.CoInitializeCalls(), 1);
+    // SetPath answers S_FALSE for targets that do not exist yet: no failure.
+    EXPECT_TRUE(run.m.ui.Shown().empty());
 }
 
-TEST(Shortcuts, FailedSaveLeavesNoEntry) {
-    ShortcutRun run;
-    EXPECT_LT(install::CreateShortcut(run.m.System(), run.state, "C:\\p.exe", "C:\\missing\\a.lnk", std::nullopt), 0);
-    EXPECT_EQ(run.Log(), "");
-    EXPECT_TRUE(run.m.ui.Shown().empty());
+TEST(Shortcuts, FailedSaveGivesTheFileSystemsErrorAndLeavesNoEntry) {
+    const std::string readOnly = std::string(fixtures::kUserDesktop) + "\\old.lnk";
+    const struct {
+        std::string link;
+        platform::HResult result;
+    } cases[] = {
+        {"C:\\missing\\a.lnk", platform::hr::PathNotFound},
+        {readOnly, platform::hr::AccessDenied},
+    };
+    for (const auto& c : cases) {
+        ShortcutRun run;
+        run.m.files.AddFile(readOnly, "old", platform::attr::ReadOnly);
+        EXPECT_EQ(install::CreateShortcut(run.m.System(), run.state, "C:\\p.exe", c.link, std::nullopt), c.result)
+            << c.link;
+        EXPECT_EQ(run.m.files.FileText(readOnly), "old");
+        EXPECT_EQ(run.Log(), "");
+        EXPECT_TRUE(run.m.ui.Shown().empty());
+        EXPECT_EQ(run.m.shell.LiveObjects(), 0u);
+    }
 }
 
 TEST(Shortcuts, FailedSetPathOrSetDescriptionIsReportedAndTheLinkStillSaved) {
