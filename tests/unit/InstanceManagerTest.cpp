@@ -55,8 +55,11 @@ TEST_F(InstanceManagerTest, AloneCreatesResetsAndRegistersThenLeavesNoTrace) {
 TEST_F(InstanceManagerTest, JoiningNotifiesTheListedCopiesThenAppends) {
     const auto p = programs.StartCopy();
     const auto q = programs.StartCopy();
+    // A window the joining process has already: it is not told of itself.
+    const auto own = machine.kernel.CreateWindow(self, "Lumetra Setup");
     COXInstanceManager list(setup);
 
+    EXPECT_TRUE(machine.kernel.Posted(own).empty());
     EXPECT_EQ(raw.Ids(), (std::vector<platform::ProcessId>{p, q, self}));
     EXPECT_EQ(list.CountInstances(), 3);
     // The list was made by P; nobody reset it afterwards.
@@ -130,6 +133,8 @@ struct CountCase {
     std::int32_t counted;
     bool added;
 };
+
+void PrintTo(const CountCase& c, std::ostream* out) { *out << c.name; }
 
 class StoredCountTest : public InstanceManagerTest, public testing::WithParamInterface<CountCase> {};
 
@@ -228,6 +233,8 @@ const WindowCase kWindowCases[] = {
     {"Untitled", "", 0, false, false},
     {"ProductNameLater", "Drawing.lum - Lumetra 6", 0, false, false},
 };
+
+void PrintTo(const WindowCase& c, std::ostream* out) { *out << c.name; }
 
 class MainWindowTest : public InstanceManagerTest, public testing::WithParamInterface<WindowCase> {};
 
