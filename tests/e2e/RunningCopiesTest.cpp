@@ -121,6 +121,16 @@ std::string Text(const DriverWindow* box) {
     return text == nullptr ? "<no box>" : text->text;
 }
 
+// The question about running copies: its text, the exclamation icon and
+// Yes as the default button.
+void ExpectQuestion(const DriverWindow* box, const std::string& text) {
+    ASSERT_NE(box, nullptr);
+    EXPECT_EQ(Text(box), text);
+    EXPECT_EQ(box->title, "Lumetra Setup");
+    EXPECT_EQ(box->icon, "exclamation");
+    EXPECT_EQ(box->defaultButton, 6);
+}
+
 void PrepareTools(WinePrefix& prefix) {
     ASSERT_TRUE(std::filesystem::exists(SetupExe())) << "build the win32 preset first";
     ASSERT_TRUE(prefix.CopyIn(ListProbeExe(), kProbe));
@@ -159,9 +169,7 @@ TEST_P(RunningCopiesTest, NoKeepsTheCopyRunningAndInstallsNothing) {
 
     const auto boxes = ParseDriverOutput(run.driver.output);
     ASSERT_EQ(boxes.size(), 2u) << run.driver.output;
-    EXPECT_EQ(Text(Box(boxes, 0)), kOneCopy);
-    EXPECT_EQ(boxes[0].icon, "exclamation");
-    EXPECT_EQ(boxes[0].defaultButton, 6);
+    ExpectQuestion(Box(boxes, 0), kOneCopy);
     EXPECT_EQ(Text(Box(boxes, 1)), kAborted);
     EXPECT_EQ(boxes[1].icon, "asterisk");
     EXPECT_EQ(boxes[1].title, "Lumetra Setup");
@@ -219,9 +227,7 @@ TEST_P(RunningCopiesTest, YesClosesEveryCopyAndTheInstallationCompletes) {
     ASSERT_EQ(run.driver.exitCode, 0) << run.driver.output << run.program.output;
     const auto boxes = ParseDriverOutput(run.driver.output);
     ASSERT_EQ(boxes.size(), 1u) << run.driver.output;
-    EXPECT_EQ(Text(Box(boxes, 0)), kThreeCopies);
-    EXPECT_EQ(boxes[0].icon, "exclamation");
-    EXPECT_EQ(boxes[0].defaultButton, 6);
+    ExpectQuestion(Box(boxes, 0), kThreeCopies);
     EXPECT_FALSE(run.program.timedOut);
     EXPECT_EQ(run.program.exitCode, 0) << run.program.output;
 

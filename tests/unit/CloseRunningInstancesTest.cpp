@@ -6,6 +6,8 @@
 #include <cstdlib>
 
 #include "instances/CloseRunningInstances.h"
+#include "res/ResourceIds.h"
+#include "res/ResourceTables.h"
 #include "tests/unit/InstanceFixtures.h"
 
 namespace {
@@ -16,15 +18,14 @@ using instances_test::RawList;
 using sim::PostedMessage;
 
 const std::string kTitle = "Lumetra Setup";
-const std::string kOneCopy =
-    "1 instance of Lumetra is currently opened. If you click \"Yes\" button, SETUP will try to close it without "
-    "saving any editing work you may have done. \n\nContinue installation?";
-const std::string kThreeCopies =
-    "3 instances of Lumetra are currently opened. ff you click \"Yes\" button, SETUP will try to close them without "
-    "saving any editing work you may have done. \n\nContinue installation?";
-const std::string kAborted =
-    "Setup of Lumetra aborted. Please close other instances of Lumetra manually, saving any editing work you have "
-    "done in them, then restart this setup program.";
+// The texts as the string table holds them; string 4 with its %d replaced.
+std::string TableText(std::uint32_t id) { return std::string(res::FindString(id)->text); }
+const std::string kOneCopy = TableText(IDS_ONE_INSTANCE_OPEN);
+const std::string kThreeCopies = [] {
+    std::string text = TableText(IDS_INSTANCES_OPEN);
+    return text.replace(text.find("%d"), 2, "3");
+}();
+const std::string kAborted = TableText(IDS_CLOSE_INSTANCES_ABORTED);
 const PostedMessage kCloseRequest{0x0010, 1001, 0};
 const std::vector<std::string> kInstall = {"C:\\Downloads\\Lumetra6\\setup.exe"};
 const std::vector<std::string> kUninstall = {"C:\\Program Files\\Lumetra 6\\OrvUnInst.exe"};
