@@ -138,6 +138,14 @@ void PrepareTools(WinePrefix& prefix) {
     ASSERT_TRUE(prefix.CopyIn(ListProbeExe(), kProbe));
 }
 
+// The tools, the sample setup folder, and the product where no installation
+// owns it, to run copies from.
+void PrepareLooseCopy(WinePrefix& prefix) {
+    ASSERT_NO_FATAL_FAILURE(PrepareTools(prefix));
+    ASSERT_TRUE(CopySample(prefix, kVariant, kSetupFolder));
+    ASSERT_TRUE(prefix.CopyIn(SampleFolder(kVariant) + "/LumApp6.exe", kLooseCopy));
+}
+
 class RunningCopiesTest : public testing::TestWithParam<Arch> {};
 
 // One copy runs and the user answers No: string 1 is asked with Yes as the
@@ -147,9 +155,7 @@ class RunningCopiesTest : public testing::TestWithParam<Arch> {};
 TEST_P(RunningCopiesTest, NoKeepsTheCopyRunningAndInstallsNothing) {
     const Arch arch = GetParam();
     WinePrefix prefix(arch, Screen::Xvfb);
-    ASSERT_NO_FATAL_FAILURE(PrepareTools(prefix));
-    ASSERT_TRUE(CopySample(prefix, kVariant, kSetupFolder));
-    ASSERT_TRUE(prefix.CopyIn(SampleFolder(kVariant) + "/LumApp6.exe", kLooseCopy));
+    ASSERT_NO_FATAL_FAILURE(PrepareLooseCopy(prefix));
     const std::string copy = RunningCopies(prefix).Start(kLooseCopy);
 
     // The setup starts in the background; the probe reads the list while the
@@ -267,10 +273,8 @@ class QuietCloseTest : public testing::TestWithParam<QuietCase> {};
 TEST_P(QuietCloseTest, ClosesTheCopyWithoutAQuestion) {
     const QuietCase& c = GetParam();
     WinePrefix prefix(Arch::Win32, Screen::Xvfb);
-    ASSERT_NO_FATAL_FAILURE(PrepareTools(prefix));
-    ASSERT_TRUE(CopySample(prefix, kVariant, kSetupFolder));
+    ASSERT_NO_FATAL_FAILURE(PrepareLooseCopy(prefix));
     ASSERT_TRUE(prefix.CopyIn(SetupExe(), "C:\\Lumetra\\OrvUnInst.exe"));
-    ASSERT_TRUE(prefix.CopyIn(SampleFolder(kVariant) + "/LumApp6.exe", kLooseCopy));
     const std::string copy = RunningCopies(prefix).Start(kLooseCopy);
 
     // A question nobody answers would keep the program until the limit.
@@ -299,9 +303,7 @@ class NoMainWindowTest : public testing::TestWithParam<const char*> {};
 
 TEST_P(NoMainWindowTest, TheCopyHearsNothingAndIsEnded) {
     WinePrefix prefix(Arch::Win32, Screen::Xvfb);
-    ASSERT_NO_FATAL_FAILURE(PrepareTools(prefix));
-    ASSERT_TRUE(CopySample(prefix, kVariant, kSetupFolder));
-    ASSERT_TRUE(prefix.CopyIn(SampleFolder(kVariant) + "/LumApp6.exe", kLooseCopy));
+    ASSERT_NO_FATAL_FAILURE(PrepareLooseCopy(prefix));
     const std::string copy = RunningCopies(prefix).Start(kLooseCopy, {{"LUMAPP6_WINDOW", GetParam()}});
 
     RunResult run = prefix.Run(kSetupExe, {"-install", "-s"}, 60);
@@ -321,9 +323,7 @@ INSTANTIATE_TEST_SUITE_P(Wine, NoMainWindowTest, testing::Values("owned", "tool"
 // the copy and closes it.
 TEST(ListMutexTest, TheSetupWaitsForACopyThatHoldsTheList) {
     WinePrefix prefix(Arch::Win32, Screen::Xvfb);
-    ASSERT_NO_FATAL_FAILURE(PrepareTools(prefix));
-    ASSERT_TRUE(CopySample(prefix, kVariant, kSetupFolder));
-    ASSERT_TRUE(prefix.CopyIn(SampleFolder(kVariant) + "/LumApp6.exe", kLooseCopy));
+    ASSERT_NO_FATAL_FAILURE(PrepareLooseCopy(prefix));
     const std::string copy = RunningCopies(prefix).Start(kLooseCopy, {{"LUMAPP6_HOLD_LIST", "4"}}, " hold ");
 
     const auto started = std::chrono::steady_clock::now();
