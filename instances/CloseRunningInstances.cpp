@@ -3,6 +3,7 @@
 #include <cstdio>
 #include <optional>
 
+#include "install/Detection.h"
 #include "platform/Text.h"
 #include "res/ResourceIds.h"
 
@@ -13,7 +14,6 @@ namespace {
 constexpr std::size_t kMessageBufferSize = 256;
 constexpr std::size_t kFormattedBufferSize = 1024;  // wsprintfA's limit
 constexpr std::size_t kPathBufferSize = 260;
-constexpr char kProductExe[] = "LumApp6.exe";
 
 // The question with Yes as the default button, and the notice after a No.
 constexpr std::uint32_t kQuestionFlags = platform::mb::YesNo | platform::mb::IconExclamation;
@@ -35,7 +35,7 @@ constexpr auto kCopyAccess = static_cast<platform::ProcessAccess>(
 bool IsProductImage(platform::System& system, const std::string& path) {
     const std::size_t separator = platform::text::FindLastChar(system.codePage, path, '\\');
     const std::string name = separator == platform::text::npos ? path : path.substr(separator + 1);
-    return platform::text::EqualsNoCase(name, kProductExe);
+    return platform::text::EqualsNoCase(name, install::kProductExecutable);
 }
 
 // A running copy of the product: its main window, if it has one, and its

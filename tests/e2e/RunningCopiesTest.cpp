@@ -84,26 +84,28 @@ public:
     explicit RunningCopies(WinePrefix& prefix) : prefix_(prefix) {}
 
     // Starts a copy of the product in the background with the mode given
-    // by environment variables, and waits until it has made its window (or
-    // has found that it makes none). Returns its process id.
-    std::string Start(const std::string& exe, const std::vector<std::pair<const char*, std::string>>& mode = {}) {
+    // by environment variables, and waits until it traces the event (by
+    // default, that it has made its window or found that it makes none).
+    // Returns its process id.
+    std::string Start(const std::string& exe, const std::vector<std::pair<const char*, std::string>>& mode = {},
+                      const std::string& event = " window=") {
         std::vector<std::unique_ptr<ScopedEnv>> env;
         env.push_back(std::make_unique<ScopedEnv>("LUMAPP6_TRACE", kTrace));
         for (const auto& [name, value] : mode) env.push_back(std::make_unique<ScopedEnv>(name, value));
         const std::string script = "C:\\Tools\\start-copy.cmd";
         EXPECT_TRUE(prefix_.WriteFile(script, "@start \"\" \"" + exe + "\"\r\n"));
-        const std::size_t before = CountLines(prefix_, " window=");
+        const std::size_t before = CountLines(prefix_, event);
         RunResult run = prefix_.Run("C:\\windows\\system32\\cmd.exe", {"/c", script}, 30);
         EXPECT_EQ(run.exitCode, 0) << run.output;
-        for (int i = 0; i < 150 && CountLines(prefix_, " window=") == before; ++i) {
+        for (int i = 0; i < 150 && CountLines(prefix_, event) == before; ++i) {
             std::this_thread::sleep_for(std::chrono::milliseconds(200));
         }
-        EXPECT_GT(CountLines(prefix_, " window="), before) << prefix_.ReadFile(kTrace).value_or("");
+        EXPECT_GT(CountLines(prefix_, event), before) << prefix_.ReadFile(kTrace).value_or("");
         // The other copies trace the new one's arrival meanwhile: its id is
-        // the one on the last window line.
+        // the one on the last line of the event.
         std::string id;
         for (const auto& line : Lines(prefix_.ReadFile(kTrace).value_or(""))) {
-            if (line.find(" window=") != std::string::npos) id = line.substr(0, line.find(' '));
+            if (line.find(event) != std::string::npos) id = line.substr(0, line.find(' '));
         }
         return id;
     }
@@ -121,9 +123,27 @@ std::string Text(const DriverWindow* box) {
     return text == nullptr ? "<no box>" : text->text;
 }
 
+// The question about running copies: its text, the exclamation icon and
+// Yes as the default button.
+void ExpectQuestion(const DriverWindow* box, const std::string& text) {
+    ASSERT_NE(box, nullptr);
+    EXPECT_EQ(Text(box), text);
+    EXPECT_EQ(box->title, "Lumetra Setup");
+    EXPECT_EQ(box->icon, "exclamation");
+    EXPECT_EQ(box->defaultButton, 6);
+}
+
 void PrepareTools(WinePrefix& prefix) {
     ASSERT_TRUE(std::filesystem::exists(SetupExe())) << "build the win32 preset first";
     ASSERT_TRUE(prefix.CopyIn(ListProbeExe(), kProbe));
+}
+
+// The tools, the sample setup folder, and the product where no installation
+// owns it, to run copies from.
+void PrepareLooseCopy(WinePrefix& prefix) {
+    ASSERT_NO_FATAL_FAILURE(PrepareTools(prefix));
+    ASSERT_TRUE(CopySample(prefix, kVariant, kSetupFolder));
+    ASSERT_TRUE(prefix.CopyIn(SampleFolder(kVariant) + "/LumApp6.exe", kLooseCopy));
 }
 
 class RunningCopiesTest : public testing::TestWithParam<Arch> {};
@@ -135,9 +155,7 @@ class RunningCopiesTest : public testing::TestWithParam<Arch> {};
 TEST_P(RunningCopiesTest, NoKeepsTheCopyRunningAndInstallsNothing) {
     const Arch arch = GetParam();
     WinePrefix prefix(arch, Screen::Xvfb);
-    ASSERT_NO_FATAL_FAILURE(PrepareTools(prefix));
-    ASSERT_TRUE(CopySample(prefix, kVariant, kSetupFolder));
-    ASSERT_TRUE(prefix.CopyIn(SampleFolder(kVariant) + "/LumApp6.exe", kLooseCopy));
+    ASSERT_NO_FATAL_FAILURE(PrepareLooseCopy(prefix));
     const std::string copy = RunningCopies(prefix).Start(kLooseCopy);
 
     // The setup starts in the background; the probe reads the list while the
@@ -159,9 +177,7 @@ TEST_P(RunningCopiesTest, NoKeepsTheCopyRunningAndInstallsNothing) {
 
     const auto boxes = ParseDriverOutput(run.driver.output);
     ASSERT_EQ(boxes.size(), 2u) << run.driver.output;
-    EXPECT_EQ(Text(Box(boxes, 0)), kOneCopy);
-    EXPECT_EQ(boxes[0].icon, "exclamation");
-    EXPECT_EQ(boxes[0].defaultButton, 6);
+    ExpectQuestion(Box(boxes, 0), kOneCopy);
     EXPECT_EQ(Text(Box(boxes, 1)), kAborted);
     EXPECT_EQ(boxes[1].icon, "asterisk");
     EXPECT_EQ(boxes[1].title, "Lumetra Setup");
@@ -219,9 +235,7 @@ TEST_P(RunningCopiesTest, YesClosesEveryCopyAndTheInstallationCompletes) {
     ASSERT_EQ(run.driver.exitCode, 0) << run.driver.output << run.program.output;
     const auto boxes = ParseDriverOutput(run.driver.output);
     ASSERT_EQ(boxes.size(), 1u) << run.driver.output;
-    EXPECT_EQ(Text(Box(boxes, 0)), kThreeCopies);
-    EXPECT_EQ(boxes[0].icon, "exclamation");
-    EXPECT_EQ(boxes[0].defaultButton, 6);
+    ExpectQuestion(Box(boxes, 0), kThreeCopies);
     EXPECT_FALSE(run.program.timedOut);
     EXPECT_EQ(run.program.exitCode, 0) << run.program.output;
 
@@ -259,10 +273,8 @@ class QuietCloseTest : public testing::TestWithParam<QuietCase> {};
 TEST_P(QuietCloseTest, ClosesTheCopyWithoutAQuestion) {
     const QuietCase& c = GetParam();
     WinePrefix prefix(Arch::Win32, Screen::Xvfb);
-    ASSERT_NO_FATAL_FAILURE(PrepareTools(prefix));
-    ASSERT_TRUE(CopySample(prefix, kVariant, kSetupFolder));
+    ASSERT_NO_FATAL_FAILURE(PrepareLooseCopy(prefix));
     ASSERT_TRUE(prefix.CopyIn(SetupExe(), "C:\\Lumetra\\OrvUnInst.exe"));
-    ASSERT_TRUE(prefix.CopyIn(SampleFolder(kVariant) + "/LumApp6.exe", kLooseCopy));
     const std::string copy = RunningCopies(prefix).Start(kLooseCopy);
 
     // A question nobody answers would keep the program until the limit.
@@ -282,6 +294,50 @@ const QuietCase kQuietCases[] = {
 
 INSTANTIATE_TEST_SUITE_P(Wine, QuietCloseTest, testing::ValuesIn(kQuietCases),
                          [](const testing::TestParamInfo<QuietCase>& param) { return param.param.name; });
+
+// A copy whose only window is owned, a tool window or titled in lower case
+// has no main window: it hears nothing from the setup, neither of its
+// arrival nor a close request, and is ended all the same, being a running
+// LumApp6.exe.
+class NoMainWindowTest : public testing::TestWithParam<const char*> {};
+
+TEST_P(NoMainWindowTest, TheCopyHearsNothingAndIsEnded) {
+    WinePrefix prefix(Arch::Win32, Screen::Xvfb);
+    ASSERT_NO_FATAL_FAILURE(PrepareLooseCopy(prefix));
+    const std::string copy = RunningCopies(prefix).Start(kLooseCopy, {{"LUMAPP6_WINDOW", GetParam()}});
+
+    RunResult run = prefix.Run(kSetupExe, {"-install", "-s"}, 60);
+    EXPECT_FALSE(run.timedOut) << Describe(run);
+
+    const auto lines = TraceByCopy(prefix).at(copy);
+    EXPECT_EQ(lines.size(), 2u) << prefix.ReadFile(kTrace).value_or("");  // start, window=1
+    EXPECT_EQ(lines.back(), "window=1");
+    for (const auto& [id, running] : Probe(prefix).ids) EXPECT_FALSE(running && id == copy) << id;
+}
+
+INSTANTIATE_TEST_SUITE_P(Wine, NoMainWindowTest, testing::Values("owned", "tool", "lower"),
+                         [](const testing::TestParamInfo<const char*>& param) { return param.param; });
+
+// The wait for the list mutex has no limit: a copy that holds it for a few
+// seconds holds the setup up that long, and then the setup goes on, finds
+// the copy and closes it.
+TEST(ListMutexTest, TheSetupWaitsForACopyThatHoldsTheList) {
+    WinePrefix prefix(Arch::Win32, Screen::Xvfb);
+    ASSERT_NO_FATAL_FAILURE(PrepareLooseCopy(prefix));
+    const std::string copy = RunningCopies(prefix).Start(kLooseCopy, {{"LUMAPP6_HOLD_LIST", "4"}}, " hold ");
+
+    const auto started = std::chrono::steady_clock::now();
+    RunResult run = prefix.Run(kSetupExe, {"-install", "-s"}, 60);
+    const auto seconds = std::chrono::duration<double>(std::chrono::steady_clock::now() - started).count();
+    EXPECT_FALSE(run.timedOut) << Describe(run);
+    EXPECT_EQ(run.exitCode, 0) << Describe(run);
+
+    const auto lines = TraceByCopy(prefix).at(copy);
+    EXPECT_NE(std::find(lines.begin(), lines.end(), "released"), lines.end());
+    EXPECT_GE(seconds, 3.0) << prefix.ReadFile(kTrace).value_or("");
+    for (const auto& [id, running] : Probe(prefix).ids) EXPECT_FALSE(running && id == copy) << id;
+    EXPECT_EQ(CheckProductFiles(prefix, DefaultInstallDir(Arch::Win32), kVariant, Arch::Win32), "");
+}
 
 }  // namespace
 }  // namespace e2e::install

@@ -3,7 +3,11 @@
 // copy receives, and which listed ids are left alone.
 #include <gtest/gtest.h>
 
+#include <cstdlib>
+
 #include "instances/CloseRunningInstances.h"
+#include "res/ResourceIds.h"
+#include "res/ResourceTables.h"
 #include "tests/unit/InstanceFixtures.h"
 
 namespace {
@@ -14,15 +18,14 @@ using instances_test::RawList;
 using sim::PostedMessage;
 
 const std::string kTitle = "Lumetra Setup";
-const std::string kOneCopy =
-    "1 instance of Lumetra is currently opened. If you click \"Yes\" button, SETUP will try to close it without "
-    "saving any editing work you may have done. \n\nContinue installation?";
-const std::string kThreeCopies =
-    "3 instances of Lumetra are currently opened. ff you click \"Yes\" button, SETUP will try to close them without "
-    "saving any editing work you may have done. \n\nContinue installation?";
-const std::string kAborted =
-    "Setup of Lumetra aborted. Please close other instances of Lumetra manually, saving any editing work you have "
-    "done in them, then restart this setup program.";
+// The texts as the string table holds them; string 4 with its %d replaced.
+std::string TableText(std::uint32_t id) { return std::string(res::FindString(id)->text); }
+const std::string kOneCopy = TableText(IDS_ONE_INSTANCE_OPEN);
+const std::string kThreeCopies = [] {
+    std::string text = TableText(IDS_INSTANCES_OPEN);
+    return text.replace(text.find("%d"), 2, "3");
+}();
+const std::string kAborted = TableText(IDS_CLOSE_INSTANCES_ABORTED);
 const PostedMessage kCloseRequest{0x0010, 1001, 0};
 const std::vector<std::string> kInstall = {"C:\\Downloads\\Lumetra6\\setup.exe"};
 const std::vector<std::string> kUninstall = {"C:\\Program Files\\Lumetra 6\\OrvUnInst.exe"};
@@ -128,6 +131,8 @@ const QuestionCase kQuestionCases[] = {
     {"PartOfAnArgument", true, {"setup.exe", "-install", "-silent"}, true},
     {"UninstallMode", false, {"OrvUnInst.exe"}, false},
 };
+
+void PrintTo(const QuestionCase& c, std::ostream* out) { *out << c.name; }
 
 class QuestionTest : public CloseRunningInstancesTest, public testing::WithParamInterface<QuestionCase> {};
 
@@ -279,6 +284,79 @@ TEST_F(CloseRunningInstancesTest, AnotherSetupRunWithItsWindowIsClosedLikeACopy)
     EXPECT_EQ(programs.Posted(other).back(), kCloseRequest);
     EXPECT_EQ(ExitCode(other), 0u);
     EXPECT_TRUE(Running(silent));
+}
+
+// Ended copies take a while to go under a real Windows, and one may keep
+// its files mapped meanwhile. The setup waits for their ends before files
+// are touched, but not for ever. Here the system sees a copy's end only
+// after the given number of looks.
+class SlowEnds final : public platform::Processes {
+public:
+    SlowEnds(platform::Processes& real, int looksBeforeEnd) : real_(real), looksBeforeEnd_(looksBeforeEnd) {}
+
+    [[nodiscard]] int Looks() const { return looks_; }
+
+    platform::ProcessId GetCurrentProcessId() override { return real_.GetCurrentProcessId(); }
+    std::optional<platform::StartedProcess> CreateProcess(const std::string& commandLine,
+                                                          const std::string& folder) override {
+        return real_.CreateProcess(commandLine, folder);
+    }
+    bool StartProgram(const std::string& commandLine, const std::string& folder) override {
+        return real_.StartProgram(commandLine, folder);
+    }
+    platform::ProcessHandle OpenProcess(platform::ProcessAccess access, platform::ProcessId id) override {
+        return real_.OpenProcess(access, id);
+    }
+    bool TerminateProcess(platform::ProcessHandle process, std::uint32_t exitCode) override {
+        return real_.TerminateProcess(process, exitCode);
+    }
+    platform::WaitResult WaitForProcess(platform::ProcessHandle process, std::uint32_t milliseconds) override {
+        const platform::WaitResult real = real_.WaitForProcess(process, milliseconds);
+        if (real != platform::WaitResult::Signaled) return real;
+        return ++looks_ > looksBeforeEnd_ ? real : platform::WaitResult::Timeout;
+    }
+    std::optional<std::uint32_t> GetExitCode(platform::ProcessHandle process) override {
+        return real_.GetExitCode(process);
+    }
+    std::optional<std::string> GetImagePath(platform::ProcessHandle process, std::size_t bufferSize) override {
+        return real_.GetImagePath(process, bufferSize);
+    }
+    bool CloseHandle(platform::ProcessHandle process) override { return real_.CloseHandle(process); }
+    [[noreturn]] void EndProcessAtOnce(int code) override {
+        real_.EndProcessAtOnce(code);
+        std::abort();  // not reached
+    }
+
+private:
+    platform::Processes& real_;
+    int looksBeforeEnd_;
+    int looks_ = 0;
+};
+
+TEST_F(CloseRunningInstancesTest, EndedCopiesAreWaitedForUpToFiveSeconds) {
+    struct Case {
+        int looksBeforeEnd;
+        int looks;             // until the end is seen, or the last look
+        std::uint64_t waited;  // milliseconds after the close request's 10
+    };
+    for (const Case& c : {Case{0, 1, 0}, Case{6, 7, 300}, Case{1000000, 101, 5000}}) {
+        SCOPED_TRACE(c.looksBeforeEnd);
+        sim::Machine local;
+        Programs copies(local);
+        const auto p = copies.StartCopy();
+        platform::System& real = local.System();
+        SlowEnds slow(real.processes, c.looksBeforeEnd);
+        platform::System system{real.registry, real.files,   real.env, real.codePage, real.resources, real.ui,
+                                real.shell,    real.modules, slow,     real.kernel,   real.windows};
+        COXInstanceManager setupList(system);
+        const std::uint64_t before = local.kernel.clock;
+
+        EXPECT_TRUE(instances::CloseRunningInstances(system, setupList, false, kUninstall, kTitle));
+
+        EXPECT_FALSE(local.kernel.IsRunning(p));
+        EXPECT_EQ(slow.Looks(), c.looks);
+        EXPECT_EQ(local.kernel.clock - before, 10 + c.waited);
+    }
 }
 
 TEST_F(CloseRunningInstancesTest, AnUnreadableListClosesNothing) {

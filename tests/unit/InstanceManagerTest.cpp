@@ -3,6 +3,9 @@
 // back raw by name and offset as the product would read them.
 #include <gtest/gtest.h>
 
+#include <functional>
+#include <optional>
+
 #include "app/SetupApp.h"
 #include "instances/InstanceManager.h"
 #include "tests/unit/InstanceFixtures.h"
@@ -55,8 +58,11 @@ TEST_F(InstanceManagerTest, AloneCreatesResetsAndRegistersThenLeavesNoTrace) {
 TEST_F(InstanceManagerTest, JoiningNotifiesTheListedCopiesThenAppends) {
     const auto p = programs.StartCopy();
     const auto q = programs.StartCopy();
+    // A window the joining process has already: it is not told of itself.
+    const auto own = machine.kernel.CreateWindow(self, "Lumetra Setup");
     COXInstanceManager list(setup);
 
+    EXPECT_TRUE(machine.kernel.Posted(own).empty());
     EXPECT_EQ(raw.Ids(), (std::vector<platform::ProcessId>{p, q, self}));
     EXPECT_EQ(list.CountInstances(), 3);
     // The list was made by P; nobody reset it afterwards.
@@ -130,6 +136,8 @@ struct CountCase {
     std::int32_t counted;
     bool added;
 };
+
+void PrintTo(const CountCase& c, std::ostream* out) { *out << c.name; }
 
 class StoredCountTest : public InstanceManagerTest, public testing::WithParamInterface<CountCase> {};
 
@@ -205,6 +213,59 @@ TEST_F(InstanceManagerTest, AnAbandonedListMutexCountsAsAcquired) {
     EXPECT_EQ(list.CountInstances(), 3);
 }
 
+// Between the creation of the mapping and its reset, another process may
+// open the new mapping and register: the list mutex is held over that
+// window, so that process waits and its entry is never wiped by the reset.
+class WatchCreation final : public platform::KernelObjects {
+public:
+    WatchCreation(platform::KernelObjects& real, std::function<void()> afterCreation)
+        : real_(real), afterCreation_(std::move(afterCreation)) {}
+
+    platform::NamedObject<platform::MutexHandle> CreateMutex(const std::string& name) override {
+        return real_.CreateMutex(name);
+    }
+    platform::WaitResult WaitForMutex(platform::MutexHandle mutex, std::uint32_t milliseconds) override {
+        return real_.WaitForMutex(mutex, milliseconds);
+    }
+    bool ReleaseMutex(platform::MutexHandle mutex) override { return real_.ReleaseMutex(mutex); }
+    bool CloseMutex(platform::MutexHandle mutex) override { return real_.CloseMutex(mutex); }
+    platform::NamedObject<platform::MappingHandle> CreateFileMapping(const std::string& name,
+                                                                     std::uint32_t size) override {
+        auto mapping = real_.CreateFileMapping(name, size);
+        if (mapping.how == platform::Named::Created) afterCreation_();
+        return mapping;
+    }
+    platform::MappedView MapView(platform::MappingHandle mapping, std::size_t size) override {
+        return real_.MapView(mapping, size);
+    }
+    bool UnmapView(platform::MappedView view) override { return real_.UnmapView(view); }
+    bool CloseMapping(platform::MappingHandle mapping) override { return real_.CloseMapping(mapping); }
+    std::uint32_t AllocationGranularity() override { return real_.AllocationGranularity(); }
+
+private:
+    platform::KernelObjects& real_;
+    std::function<void()> afterCreation_;
+};
+
+TEST_F(InstanceManagerTest, TheListIsLockedFromItsCreationUntilItsReset) {
+    const auto other = programs.Start();
+    auto& otherKernel = machine.Process(other).System().kernel;
+    std::optional<platform::WaitResult> otherLock;
+    WatchCreation watched(setup.kernel, [&] {
+        platform::ScopedMutex mutex(otherKernel, otherKernel.CreateMutex(instances_test::kListMutexName).handle);
+        otherLock = otherKernel.WaitForMutex(mutex.Get(), 0);
+        if (otherLock == platform::WaitResult::Signaled) (void)otherKernel.ReleaseMutex(mutex.Get());
+    });
+    platform::System system{setup.registry, setup.files,   setup.env,       setup.codePage, setup.resources,
+                            setup.ui,       setup.shell,   setup.modules,   setup.processes, watched,
+                            setup.windows};
+
+    COXInstanceManager list(system);
+
+    EXPECT_EQ(otherLock, platform::WaitResult::Timeout);
+    EXPECT_EQ(raw.Ids(), std::vector<platform::ProcessId>{self});
+}
+
 // --- The main window -----------------------------------------------------------
 
 struct WindowCase {
@@ -228,6 +289,8 @@ const WindowCase kWindowCases[] = {
     {"Untitled", "", 0, false, false},
     {"ProductNameLater", "Drawing.lum - Lumetra 6", 0, false, false},
 };
+
+void PrintTo(const WindowCase& c, std::ostream* out) { *out << c.name; }
 
 class MainWindowTest : public InstanceManagerTest, public testing::WithParamInterface<WindowCase> {};
 
