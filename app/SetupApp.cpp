@@ -115,8 +115,8 @@ int RunSetupProcess(platform::System& system) {
     return Finish(system, objects);
 }
 
-int RunSetupProcess(platform::System& system, const Handovers& handovers) {
-    ProcessObjects objects(system, handovers);
+int RunSetupProcess(platform::System& system, Handovers handovers) {
+    ProcessObjects objects(system, std::move(handovers));
     return Finish(system, objects);
 }
 

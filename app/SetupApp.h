@@ -67,7 +67,8 @@ public:
 // Processes::EndProcessAtOnce before anything is destroyed) or returns the
 // exit code after the objects are destroyed in reverse order.
 [[nodiscard]] int RunSetupProcess(platform::System& system);
-// The same with other hand-overs (tests).
-[[nodiscard]] int RunSetupProcess(platform::System& system, const Handovers& handovers);
+// The same with other hand-overs (tests); the application object holds
+// the only copy of them.
+[[nodiscard]] int RunSetupProcess(platform::System& system, Handovers handovers);
 
 }  // namespace app

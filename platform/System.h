@@ -1,7 +1,11 @@
 #pragma once
-// The operating system as one aggregate of its interfaces. Operations that
-// need the system take it by reference; nothing in the logic is global, so a
-// test can build a whole machine and run two processes on it.
+// The operating system as one process sees it: one aggregate of its
+// interfaces. Operations that need the system take it by reference; nothing
+// in the logic is global. Each process has its own System: on the
+// simulation, the machine shares its registry, files, kernel objects and
+// windows between the processes it runs, and gives each its own
+// environment, current folder, handles and process id, so a test can run
+// two processes of this program on one machine.
 
 #include "platform/CodePage.h"
 #include "platform/Environment.h"

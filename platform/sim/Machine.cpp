@@ -34,15 +34,14 @@ bool IsAbsolute(const std::string& path) {
 
 // How Run learns that its process has ended, and how.
 struct Machine::Baton {
+    enum class Stop { Running, Returned, Parked };
     std::mutex mutex;
     std::condition_variable changed;
-    bool ended = false;
-    bool atOnce = false;
+    Stop stop = Stop::Running;
 
-    void Signal(bool endedAtOnce) {
+    void Signal(Stop how) {
         std::lock_guard lock(mutex);
-        ended = true;
-        atOnce = endedAtOnce;
+        stop = how;
         changed.notify_all();
     }
 };
@@ -54,6 +53,8 @@ Machine::Machine()
       modules(first_.modules) {
     // Paths are split as characters of the machine's code page.
     files.UseCodePage(codePage);
+    // The first process runs whatever program the test names.
+    first_.env.OnModulePathSet([this](const std::string& path) { kernel.SetImagePath(first_.Id(), path); });
 }
 
 Machine::~Machine() = default;
@@ -117,13 +118,13 @@ std::uint32_t Machine::Run(platform::ProcessId id, const ProcessEntry& entry) {
         // open; the kernel closes what is left.
         kernel.SetCurrentFolder(process.Id(), files.CurrentFolder());
         kernel.EndProcess(process.Id(), static_cast<std::uint32_t>(code));
-        baton->Signal(false);
+        baton->Signal(Baton::Stop::Returned);
     });
     {
         std::unique_lock lock(baton->mutex);
-        baton->changed.wait(lock, [&] { return baton->ended; });
+        baton->changed.wait(lock, [&] { return baton->stop != Baton::Stop::Running; });
     }
-    if (baton->atOnce) {
+    if (baton->stop == Baton::Stop::Parked) {
         worker.detach();
     } else {
         worker.join();
@@ -141,7 +142,16 @@ void Machine::EndAtOnce(platform::ProcessId id, int code) {
         std::abort();
     }
     kernel.EndProcess(id, static_cast<std::uint32_t>(code));
-    baton_->Signal(true);
+    baton_->Signal(Baton::Stop::Parked);
+    Park();
+}
+
+void Machine::WaitForEver() {
+    if (!baton_) {
+        std::fprintf(stderr, "WaitForEver outside Machine::Run: run the process's code with Run\n");
+        std::abort();
+    }
+    baton_->Signal(Baton::Stop::Parked);
     Park();
 }
 

@@ -17,7 +17,10 @@
 // - an end at once (Processes::EndProcessAtOnce) ends the process in the
 //   kernel there and then (handles closed, held mutexes abandoned, windows
 //   destroyed, image released) and nothing more of its code runs: the code
-//   runs on a thread of its own, which never resumes.
+//   runs on a thread of its own, which never resumes;
+// - a process that waits for ever (WaitForEver, as a program that sits in
+//   its message loop) stays running and never resumes either: Run returns,
+//   and the process can still be seen, posted to, opened and terminated.
 
 #include <functional>
 #include <map>
@@ -69,6 +72,9 @@ public:
     std::uint32_t Run(platform::ProcessId id, const ProcessEntry& entry);
     // Runs the process started last, which must not have run yet.
     std::uint32_t RunNext(const ProcessEntry& entry);
+    // Called by the code of the process that Run runs: it waits from now on
+    // without end; Run returns kStillActive.
+    [[noreturn]] void WaitForEver();
     // The first process's id and any process's own parts.
     [[nodiscard]] platform::ProcessId FirstProcessId() const { return first_.Id(); }
     [[nodiscard]] SimProcess& Process(platform::ProcessId id) { return *processes_.at(id); }

@@ -4,8 +4,13 @@ namespace sim {
 
 void SimEnvironment::SetCommandLine(const std::string& commandLine) { commandLine_ = commandLine; }
 
+void SimEnvironment::SetModulePath(const std::string& path) {
+    modulePath_ = path;
+    if (notify_) notify_(path);
+}
+
 void SimEnvironment::SetProgram(const std::string& modulePath, const std::vector<std::string>& arguments) {
-    modulePath_ = modulePath;
+    SetModulePath(modulePath);
     bool blank = modulePath.find_first_of(" \t") != std::string::npos;
     std::string line = blank ? "\"" + modulePath + "\"" : modulePath;
     for (const auto& arg : arguments) {

@@ -4,6 +4,7 @@
 // machine's clock on.
 
 #include <cstdint>
+#include <functional>
 #include <map>
 #include <optional>
 #include <string>
@@ -23,7 +24,10 @@ public:
     // Sets the program's path and a command line of that path (quoted when it
     // holds a blank) followed by the given arguments.
     void SetProgram(const std::string& modulePath, const std::vector<std::string>& arguments = {});
-    void SetModulePath(const std::string& path) { modulePath_ = path; }
+    void SetModulePath(const std::string& path);
+    // Called with the new path whenever a test sets the program's path (the
+    // machine keeps its process table in step).
+    void OnModulePathSet(std::function<void(const std::string&)> notify) { notify_ = std::move(notify); }
     void SetVariable(const std::string& name, const std::string& value) { variables_[name] = value; }
     // Kernel32 without IsWow64Process (as on older systems), or with it, and
     // the flag that the call reports.
@@ -52,6 +56,7 @@ private:
     Faults& faults_;
     std::string commandLine_;
     std::string modulePath_;
+    std::function<void(const std::string&)> notify_;
     std::map<std::string, std::string> variables_;
     bool hasIsWow64_ = true;
     bool wow64_ = false;

@@ -38,6 +38,7 @@ struct SimKernel::Object {
     std::string name;
     platform::ProcessId process = 0;  // Process: whose object it is
     platform::ProcessId holder = 0;   // Mutex: the holder, 0 when free
+    int handles = 0;                  // handles of all processes; the name goes with the last
     int count = 0;                    // Mutex: how often the holder acquired it
     bool abandoned = false;           // Mutex: its holder ended while holding it
     std::vector<unsigned char> bytes; // Mapping: its memory, never resized
@@ -72,7 +73,9 @@ platform::ProcessId SimKernel::AddProcess(const ProcessInfo& info) {
     const platform::ProcessId id = nextProcessId_;
     nextProcessId_ += 4;
     process->info.id = id;
-    process->self = std::make_shared<Object>(Object{Object::Kind::Process, {}, id, 0, 0, false, {}});
+    process->self = std::make_shared<Object>();
+    process->self->kind = Object::Kind::Process;
+    process->self->process = id;
     process->object = process->self;
     processes_[id] = std::move(process);
     return id;
@@ -114,6 +117,7 @@ void SimKernel::EndProcess(platform::ProcessId id, std::uint32_t exitCode) {
             object.abandoned = true;
         }
     }
+    for (const auto& [value, handle] : process->handles) DropHandle(handle.object);
     process->handles.clear();
     process->views.clear();
     process->self.reset();
@@ -127,13 +131,26 @@ void SimKernel::SetCurrentFolder(platform::ProcessId id, const std::string& fold
     if (Process* process = Live(id)) process->info.currentFolder = folder;
 }
 
+void SimKernel::SetImagePath(platform::ProcessId id, const std::string& path) {
+    if (Process* process = Live(id)) process->info.imagePath = path;
+}
+
 // --- handles ---
 
 std::uintptr_t SimKernel::AddHandle(Process& process, std::shared_ptr<Object> object, std::uint32_t access) {
     const std::uintptr_t value = nextHandle_;
     nextHandle_ += 4;
+    ++object->handles;
     process.handles[value] = {std::move(object), access};
     return value;
+}
+
+void SimKernel::DropHandle(const std::shared_ptr<Object>& object) {
+    // A name belongs to an object while it has handles; a view keeps the
+    // memory of a mapping, not its name.
+    if (--object->handles > 0 || object->name.empty()) return;
+    auto named = names_.find(object->name);
+    if (named != names_.end() && named->second.lock() == object) names_.erase(named);
 }
 
 std::shared_ptr<SimKernel::Object> SimKernel::Lookup(platform::ProcessId by, std::uintptr_t handle,
@@ -147,7 +164,12 @@ std::shared_ptr<SimKernel::Object> SimKernel::Lookup(platform::ProcessId by, std
 
 bool SimKernel::CloseHandle(platform::ProcessId by, std::uintptr_t handle) {
     Process* process = Live(by);
-    return process != nullptr && process->handles.erase(handle) == 1;
+    if (process == nullptr) return false;
+    auto it = process->handles.find(handle);
+    if (it == process->handles.end()) return false;
+    DropHandle(it->second.object);
+    process->handles.erase(it);
+    return true;
 }
 
 std::size_t SimKernel::OpenHandles(platform::ProcessId id) const {

@@ -5,8 +5,9 @@
 //   current folder, handle table, mapped views and exit code;
 // - named kernel objects: mutexes with their holder, recursion count and
 //   abandonment, and file mappings on the paging file. Names are
-//   case-sensitive and shared by both kinds. An object lives while a handle
-//   (or, for a mapping, a view) of any process refers to it;
+//   case-sensitive and shared by both kinds. A name stands while a handle of
+//   any process refers to its object; a view keeps a mapping's memory after
+//   the last handle, but not its name;
 // - the top-level windows in z-order (topmost first), each with its
 //   process, thread, owner, extended style, title and posted messages.
 // Handle values are unique across the machine, so a handle used in the
@@ -70,6 +71,8 @@ public:
     // Ends the process: see the header comment.
     void EndProcess(platform::ProcessId id, std::uint32_t exitCode);
     void SetCurrentFolder(platform::ProcessId id, const std::string& folder);
+    // The first process's image, which a test names without a file.
+    void SetImagePath(platform::ProcessId id, const std::string& path);
     // The clock, in milliseconds, that Sleep and waits move on.
     std::uint64_t clock = 0;
 
@@ -139,6 +142,7 @@ private:
     [[nodiscard]] std::shared_ptr<Object> Lookup(platform::ProcessId by, std::uintptr_t handle,
                                                  std::uint32_t access) const;
     std::uintptr_t AddHandle(Process& process, std::shared_ptr<Object> object, std::uint32_t access);
+    void DropHandle(const std::shared_ptr<Object>& object);
     [[nodiscard]] std::shared_ptr<Object> Named(const std::string& name) const;
     [[nodiscard]] platform::WaitResult WaitBlocked(std::uint32_t milliseconds, const std::string& what);
     [[nodiscard]] Window* FindWindow(platform::WindowHandle window);

@@ -46,3 +46,4 @@
 #undef GetWindowText
 #undef PostMessage
 #undef EnumWindows
+#undef CreateWindow

@@ -4,10 +4,20 @@
 // real binding (run under Wine), so it depends on nothing but the standard
 // library. Each test gets a fresh backend: an empty scratch folder and an
 // empty scratch registry key.
+//
+// A test can start helper processes: this program again in a child role
+// (on Windows, contract_tests.exe --child ROLE SCRATCH ARGUMENT), or, on the
+// simulation, a process on the same machine that runs the role's code. A
+// role runs in the child with the child's own System and ends by returning
+// its exit code, by ending at once, or by waiting for ever (its windows
+// then receive posted messages until it is terminated).
 
 #include <cstdio>
+#include <cstdlib>
 #include <functional>
 #include <memory>
+#include <optional>
+#include <ostream>
 #include <sstream>
 #include <string>
 #include <vector>
@@ -15,6 +25,45 @@
 #include "platform/System.h"
 
 namespace contract {
+
+// A message that reached a child's window.
+struct ReceivedMessage {
+    std::uint32_t message = 0;
+    std::uintptr_t wParam = 0;
+    std::intptr_t lParam = 0;
+    friend bool operator==(const ReceivedMessage&, const ReceivedMessage&) = default;
+    friend std::ostream& operator<<(std::ostream& out, const ReceivedMessage& m) {
+        return out << '{' << m.message << ',' << m.wParam << ',' << m.lParam << '}';
+    }
+};
+
+// What a child role can do beyond its System.
+class ChildTools {
+public:
+    virtual ~ChildTools() = default;
+    // A hidden top-level window of this process (owned when owner is set).
+    virtual platform::WindowHandle CreateWindow(const std::string& title, std::uint32_t exStyle,
+                                                platform::WindowHandle owner) = 0;
+    // Waits from now on, receiving messages, until the process is ended.
+    [[noreturn]] void WaitForEver() {
+        Wait();
+        std::abort();  // not reached
+    }
+
+protected:
+    virtual void Wait() = 0;
+};
+
+// A child role: returns the child's exit code (unless it ends otherwise).
+using ChildRole = int (*)(platform::System& system, ChildTools& tools, const std::string& scratch,
+                          const std::string& argument);
+
+struct ChildRoleEntry {
+    const char* name;
+    ChildRole role;
+};
+std::vector<ChildRoleEntry>& ChildRoles();
+[[nodiscard]] ChildRole FindChildRole(const std::string& name);
 
 class Backend {
 public:
@@ -27,7 +76,27 @@ public:
     virtual std::string ScratchKey() = 0;
     // True on 64-bit Windows (where a 32-bit program runs under WOW64).
     virtual bool Is64BitWindows() = 0;
+
+    // Starts a child in a role, in the current folder given (empty: this
+    // process's), with the scratch folder and the argument; returns once the
+    // child waits for ever or has ended: its process handle (all access, to
+    // be closed) and id, none when it could not start.
+    [[nodiscard]] virtual std::optional<platform::StartedProcess> StartChild(const std::string& role,
+                                                                            const std::string& argument,
+                                                                            const std::string& currentFolder = {}) = 0;
+    // The messages the child's windows have received, in order, once there
+    // are at least `count` of them or a few seconds have passed.
+    [[nodiscard]] virtual std::vector<ReceivedMessage> ChildMessages(platform::ProcessId child,
+                                                                     std::size_t count) = 0;
+    // Whether the C run-time library's exit handlers ran when the child
+    // ended (on Windows every child registers one); none on the
+    // simulation, which has no run-time library.
+    [[nodiscard]] virtual std::optional<bool> ExitHandlersRan(platform::ProcessId child) = 0;
 };
+
+// The child side of StartChild: runs the role that the command line names
+// (argv: program, "--child", role, scratch, argument); returns the exit code.
+int RunChild(int argc, char** argv);
 
 // Provided once per build: the simulation or the real binding.
 std::unique_ptr<Backend> MakeBackend(int testNumber);
@@ -46,6 +115,7 @@ struct Registrar {
     Registrar(const char* suite, const char* name, void (*body)(Backend&)) {
         Registry().push_back({suite, name, body});
     }
+    Registrar(const char* role, ChildRole body) { ChildRoles().push_back({role, body}); }
 };
 
 template <typename A, typename B>
@@ -64,6 +134,16 @@ std::string Describe(const char* a, const char* b, const A& va, const B& vb) {
     static contract::Registrar CONTRACT_CAT(contract_reg_##suite##_, name)(#suite, #name,        \
                                                                            &CONTRACT_CAT(contract_##suite##_, name)); \
     static void CONTRACT_CAT(contract_##suite##_, name)([[maybe_unused]] contract::Backend & backend)
+
+// A child role, found by its name.
+#define CONTRACT_CHILD(role)                                                                                   \
+    static int CONTRACT_CAT(contract_child_, role)(platform::System & system, contract::ChildTools & tools,    \
+                                                    const std::string& scratch, const std::string& argument); \
+    static contract::Registrar CONTRACT_CAT(contract_child_reg_, role)(#role,                                  \
+                                                                       &CONTRACT_CAT(contract_child_, role)); \
+    static int CONTRACT_CAT(contract_child_, role)(                                                            \
+        [[maybe_unused]] platform::System & system, [[maybe_unused]] contract::ChildTools & tools,           \
+        [[maybe_unused]] const std::string& scratch, [[maybe_unused]] const std::string& argument)
 
 #define CHECK(cond)                                                                   \
     do {                                                                              \

@@ -1,5 +1,6 @@
 // Runs every contract test (or those whose "Suite.Name" contains one of the
 // arguments) with a fresh backend each, and ends with "N passed, N failed".
+// Started with "--child" it is a helper process of a test instead.
 #include <cstring>
 
 #include "tests/contract/Contract.h"
@@ -13,6 +14,18 @@ int g_failuresInTest = 0;
 std::vector<TestCase>& Registry() {
     static std::vector<TestCase> tests;
     return tests;
+}
+
+std::vector<ChildRoleEntry>& ChildRoles() {
+    static std::vector<ChildRoleEntry> roles;
+    return roles;
+}
+
+ChildRole FindChildRole(const std::string& name) {
+    for (const auto& entry : ChildRoles()) {
+        if (name == entry.name) return entry.role;
+    }
+    return nullptr;
 }
 
 void ReportFailure(const char* file, int line, const std::string& what) {
@@ -35,6 +48,7 @@ bool Selected(const std::string& fullName, int argc, char** argv) {
 }  // namespace
 
 int main(int argc, char** argv) {
+    if (argc >= 2 && std::strcmp(argv[1], "--child") == 0) return contract::RunChild(argc, argv);
     int passed = 0;
     int failed = 0;
     int number = 0;

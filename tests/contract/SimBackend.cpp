@@ -1,7 +1,10 @@
 // The contract tests' backend on the simulated Windows: a fresh machine per
 // test, with a scratch folder on drive C: and a scratch key under
-// HKEY_CURRENT_USER.
+// HKEY_CURRENT_USER. The test runs as the machine's first process; its
+// children are processes on the same machine.
+#include <map>
 #include <memory>
+#include <vector>
 
 #include "platform/sim/Machine.h"
 #include "tests/contract/Contract.h"
@@ -10,12 +13,34 @@ namespace contract {
 
 namespace {
 
+constexpr const char* kProgram = "C:\\contract\\contract_tests.exe";
+
+// A child's windows are the kernel's; waiting hands control back to the test.
+class SimChildTools final : public ChildTools {
+public:
+    SimChildTools(sim::Machine& machine, platform::ProcessId self, std::vector<platform::WindowHandle>& windows)
+        : machine_(machine), self_(self), windows_(windows) {}
+
+    platform::WindowHandle CreateWindow(const std::string& title, std::uint32_t exStyle,
+                                        platform::WindowHandle owner) override {
+        windows_.push_back(machine_.kernel.CreateWindow(self_, title, exStyle, owner));
+        return windows_.back();
+    }
+private:
+    void Wait() override { machine_.WaitForEver(); }
+
+    sim::Machine& machine_;
+    platform::ProcessId self_;
+    std::vector<platform::WindowHandle>& windows_;
+};
+
 class SimBackend final : public Backend {
 public:
     explicit SimBackend(int number) {
         scratch_ = "C:\\contract\\t" + std::to_string(number);
         machine_.files.AddFolder(scratch_);
-        machine_.env.SetProgram("C:\\contract\\contract_tests.exe");
+        machine_.files.AddFile(kProgram, "MZ contract tests");
+        machine_.env.SetProgram(kProgram);
         key_ = "Software\\ContractTests\\t" + std::to_string(number);
         platform::RegKey key = 0;
         if (machine_.registry.CreateKey(platform::kCurrentUser, key_, key) == platform::err::Success)
@@ -28,15 +53,45 @@ public:
     std::string ScratchKey() override { return key_; }
     bool Is64BitWindows() override { return false; }
 
+    std::optional<platform::StartedProcess> StartChild(const std::string& role, const std::string& argument,
+                                                       const std::string& currentFolder) override {
+        ChildRole body = FindChildRole(role);
+        const std::string commandLine =
+            std::string(kProgram) + " --child " + role + " \"" + scratch_ + "\" \"" + argument + "\"";
+        auto started = System().processes.CreateProcess(commandLine, currentFolder);
+        if (!started || body == nullptr) return started;
+        std::vector<platform::WindowHandle>& windows = windows_[started->id];
+        (void)machine_.Run(started->id, [&, id = started->id](platform::System& system) {
+            SimChildTools tools(machine_, id, windows);
+            return body(system, tools, scratch_, argument);
+        });
+        return started;
+    }
+
+    std::vector<ReceivedMessage> ChildMessages(platform::ProcessId child, std::size_t) override {
+        std::vector<ReceivedMessage> received;
+        for (platform::WindowHandle window : windows_[child]) {
+            for (const sim::PostedMessage& posted : machine_.kernel.Posted(window))
+                received.push_back({posted.message, posted.wParam, posted.lParam});
+        }
+        return received;
+    }
+
+    std::optional<bool> ExitHandlersRan(platform::ProcessId) override { return std::nullopt; }
+
 private:
     sim::Machine machine_;
     std::string scratch_;
     std::string key_;
+    std::map<platform::ProcessId, std::vector<platform::WindowHandle>> windows_;
 };
 
 }  // namespace
 
 std::unique_ptr<Backend> MakeBackend(int testNumber) { return std::make_unique<SimBackend>(testNumber); }
 const char* BackendName() { return "sim"; }
+
+// On the simulation a child runs inside the test program, never as a program.
+int RunChild(int, char**) { return 1; }
 
 }  // namespace contract

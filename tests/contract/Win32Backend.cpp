@@ -1,10 +1,16 @@
 // The contract tests' backend on the real Windows: a scratch folder in the
 // temporary folder and a scratch key under HKEY_CURRENT_USER for each test,
-// both removed again when the test ends.
+// both removed again when the test ends. A child is contract_tests.exe
+// started again with "--child"; it tells that it waits by writing
+// "ready-<id>" into the scratch folder, and writes each message its windows
+// receive as a line of "messages-<id>".
 #include "platform/win32/WinApi.h"
 
+#include <cstdio>
+#include <cstdlib>
 #include <memory>
 #include <string>
+#include <vector>
 
 #include "platform/win32/Win32System.h"
 #include "tests/contract/Contract.h"
@@ -42,6 +48,93 @@ void RemoveTree(const std::string& folder) {
     RemoveDirectoryA(folder.c_str());
 }
 
+constexpr DWORD kChildReadyLimit = 10000;     // ms for a child to reach its wait
+constexpr DWORD kChildLifetime = 60000;       // ms a waiting child lives at most
+constexpr DWORD kMessageLimit = 5000;         // ms for posted messages to arrive
+constexpr const char* kChildClass = "ContractChildWindow";
+
+std::string ReadyFile(const std::string& scratch, DWORD id) { return scratch + "\\ready-" + std::to_string(id); }
+std::string MessagesFile(const std::string& scratch, DWORD id) {
+    return scratch + "\\messages-" + std::to_string(id);
+}
+
+void AppendLine(const std::string& path, const std::string& line) {
+    if (FILE* file = std::fopen(path.c_str(), "ab")) {
+        std::fputs((line + "\n").c_str(), file);
+        std::fclose(file);
+    }
+}
+
+std::string ExitHandlerFile(const std::string& scratch, DWORD id) {
+    return scratch + "\\atexit-" + std::to_string(id);
+}
+
+// The file the child's exit handler writes.
+std::string g_exitHandlerFile;
+
+void WriteExitHandlerFile() { AppendLine(g_exitHandlerFile, "ran"); }
+
+std::vector<ReceivedMessage> ReadMessages(const std::string& path) {
+    std::vector<ReceivedMessage> messages;
+    FILE* file = std::fopen(path.c_str(), "rb");
+    if (file == nullptr) return messages;
+    unsigned long message = 0;
+    unsigned long wParam = 0;
+    long lParam = 0;
+    while (std::fscanf(file, "%lu %lu %ld", &message, &wParam, &lParam) == 3)
+        messages.push_back({static_cast<std::uint32_t>(message), wParam, lParam});
+    std::fclose(file);
+    return messages;
+}
+
+// The child's windows: hidden, of a class that does what DefWindowProcA does.
+class Win32ChildTools final : public ChildTools {
+public:
+    explicit Win32ChildTools(std::string scratch) : scratch_(std::move(scratch)) {
+        WNDCLASSA windowClass = {};
+        windowClass.lpfnWndProc = DefWindowProcA;
+        windowClass.hInstance = GetModuleHandleA(nullptr);
+        windowClass.lpszClassName = kChildClass;
+        RegisterClassA(&windowClass);
+    }
+
+    platform::WindowHandle CreateWindow(const std::string& title, std::uint32_t exStyle,
+                                        platform::WindowHandle owner) override {
+        HWND window = CreateWindowExA(exStyle, kChildClass, title.c_str(), WS_OVERLAPPEDWINDOW, 0, 0, 200, 100,
+                                      reinterpret_cast<HWND>(owner.Value()), nullptr, GetModuleHandleA(nullptr),
+                                      nullptr);
+        return platform::WindowHandle{reinterpret_cast<std::uintptr_t>(window)};
+    }
+
+    // Reports ready, then records what is posted to its windows (the close
+    // request and application messages, which it does not act on) until it
+    // is ended, or ends by itself after a minute.
+protected:
+    void Wait() override {
+        const DWORD self = GetCurrentProcessId();
+        AppendLine(ReadyFile(scratch_, self), "ready");
+        const DWORD start = GetTickCount();
+        while (GetTickCount() - start < kChildLifetime) {
+            MsgWaitForMultipleObjects(0, nullptr, FALSE, 100, QS_ALLINPUT);
+            MSG msg;
+            while (PeekMessageA(&msg, nullptr, 0, 0, PM_REMOVE)) {
+                if (msg.hwnd != nullptr && (msg.message == WM_CLOSE || msg.message >= WM_USER)) {
+                    AppendLine(MessagesFile(scratch_, self), std::to_string(msg.message) + " " +
+                                                                 std::to_string(msg.wParam) + " " +
+                                                                 std::to_string(msg.lParam));
+                    continue;
+                }
+                TranslateMessage(&msg);
+                DispatchMessageA(&msg);
+            }
+        }
+        ExitProcess(99);
+    }
+
+private:
+    std::string scratch_;
+};
+
 bool RunningOn64BitWindows() {
     BOOL wow64 = FALSE;
     return IsWow64Process(GetCurrentProcess(), &wow64) && wow64;
@@ -61,6 +154,15 @@ public:
         if (RegCreateKeyA(HKEY_CURRENT_USER, key_.c_str(), &key) == ERROR_SUCCESS) RegCloseKey(key);
     }
     ~Win32Backend() override {
+        // A child that a failed test left waiting ends with its test. (No
+        // handle is kept meanwhile: it would keep an ended child's id open.)
+        for (DWORD id : children_) {
+            HANDLE child = OpenProcess(PROCESS_TERMINATE | SYNCHRONIZE, FALSE, id);
+            if (child == nullptr) continue;
+            TerminateProcess(child, 1);
+            WaitForSingleObject(child, 5000);
+            CloseHandle(child);
+        }
         RemoveTree(scratch_);
         RegDeleteTreeA(HKEY_CURRENT_USER, key_.c_str());
     }
@@ -71,8 +173,40 @@ public:
     std::string ScratchKey() override { return key_; }
     bool Is64BitWindows() override { return RunningOn64BitWindows(); }
 
+    std::optional<platform::StartedProcess> StartChild(const std::string& role, const std::string& argument,
+                                                       const std::string& currentFolder) override {
+        auto& processes = system_.processes;
+        std::string commandLine = "\"";
+        commandLine.append(system_.env.ModuleFileName(MAX_PATH)).append("\" --child ").append(role);
+        commandLine.append(" \"").append(scratch_).append("\" \"").append(argument).append("\"");
+        auto started = processes.CreateProcess(commandLine, currentFolder);
+        if (!started) return started;
+        children_.push_back(started->id);
+        const std::string ready = ReadyFile(scratch_, started->id);
+        const DWORD start = GetTickCount();
+        while (GetFileAttributesA(ready.c_str()) == INVALID_FILE_ATTRIBUTES && GetTickCount() - start < kChildReadyLimit) {
+            if (processes.WaitForProcess(started->process, 20) == platform::WaitResult::Signaled) break;
+        }
+        return started;
+    }
+
+    std::optional<bool> ExitHandlersRan(platform::ProcessId child) override {
+        return GetFileAttributesA(ExitHandlerFile(scratch_, child).c_str()) != INVALID_FILE_ATTRIBUTES;
+    }
+
+    std::vector<ReceivedMessage> ChildMessages(platform::ProcessId child, std::size_t count) override {
+        const DWORD start = GetTickCount();
+        std::vector<ReceivedMessage> messages = ReadMessages(MessagesFile(scratch_, child));
+        while (messages.size() < count && GetTickCount() - start < kMessageLimit) {
+            Sleep(20);
+            messages = ReadMessages(MessagesFile(scratch_, child));
+        }
+        return messages;
+    }
+
 private:
     platform::win32::Win32System system_;
+    std::vector<DWORD> children_;
     std::string scratch_;
     std::string key_;
 };
@@ -81,5 +215,16 @@ private:
 
 std::unique_ptr<Backend> MakeBackend(int testNumber) { return std::make_unique<Win32Backend>(testNumber); }
 const char* BackendName() { return "win32"; }
+
+int RunChild(int argc, char** argv) {
+    if (argc < 5) return 2;
+    ChildRole role = FindChildRole(argv[2]);
+    if (role == nullptr) return 3;
+    static platform::win32::Win32System system;
+    g_exitHandlerFile = ExitHandlerFile(argv[3], GetCurrentProcessId());
+    std::atexit(&WriteExitHandlerFile);
+    Win32ChildTools tools(argv[3]);
+    return role(system.System(), tools, argv[3], argv[4]);
+}
 
 }  // namespace contract

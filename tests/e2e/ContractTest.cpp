@@ -1,7 +1,10 @@
 // The contract tests on the real binding: contract_tests.exe under Wine, in
-// a 32-bit Windows and under WOW64 in a 64-bit one.
+// a 32-bit Windows and under WOW64 in a 64-bit one. Both runs must pass the
+// very cases that the simulation passes, no fewer.
 #include <gtest/gtest.h>
 
+#include <array>
+#include <cstdio>
 #include <filesystem>
 #include <regex>
 
@@ -10,16 +13,39 @@
 namespace e2e {
 namespace {
 
+// The number in a runner's closing line, "<backend>: N passed, 0 failed";
+// -1 when the line is not there or something failed.
+int PassedCount(const std::string& output, const std::string& backend) {
+    static const std::regex kClosing(R"((?:^|\n)(\w+): ([0-9]+) passed, 0 failed\r?\n?$)");
+    std::smatch match;
+    if (!std::regex_search(output, match, kClosing) || match[1] != backend) return -1;
+    return std::stoi(match[2]);
+}
+
+// Runs the contract tests on the simulation, beside this program.
+std::string SimulationOutput() {
+    const std::filesystem::path sim = std::filesystem::canonical("/proc/self/exe").parent_path() / "contract_sim";
+    std::string output;
+    FILE* pipe = popen((sim.string() + " 2>&1").c_str(), "r");
+    if (pipe == nullptr) return output;
+    std::array<char, 4096> buffer{};
+    while (std::fgets(buffer.data(), buffer.size(), pipe) != nullptr) output += buffer.data();
+    pclose(pipe);
+    return output;
+}
+
 class ContractTest : public testing::TestWithParam<Arch> {};
 
 TEST_P(ContractTest, AllContractsHold) {
     ASSERT_TRUE(std::filesystem::exists(ContractTestsExe())) << "build the win32 preset first";
+    const std::string simulation = SimulationOutput();
+    const int simulated = PassedCount(simulation, "sim");
+    ASSERT_GT(simulated, 0) << simulation;
+
     WinePrefix prefix(GetParam(), Screen::Xvfb);
     RunResult run = prefix.Run(ContractTestsExe(), {}, 600);
     ASSERT_FALSE(run.timedOut) << run.output;
-    // The runner's closing line, e.g. "win32: 57 passed, 0 failed".
-    static const std::regex kClosing(R"((^|\n)\w+: [1-9][0-9]* passed, 0 failed\r?\n?$)");
-    EXPECT_TRUE(std::regex_search(run.output, kClosing)) << run.output;
+    EXPECT_EQ(PassedCount(run.output, "win32"), simulated) << run.output;
     EXPECT_EQ(run.exitCode, 0) << run.output;
 }
 
