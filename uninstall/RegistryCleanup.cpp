@@ -31,50 +31,49 @@ void CleanProductKeys(platform::System& system, platform::RegKey root) {
 void CleanLoadedUsers(platform::System& system) {
     std::string name;
     for (std::uint32_t index = 0; SubkeyAt(system, platform::kUsers, index, name); ++index) {
-        platform::RegKey user = 0;
-        if (system.registry.OpenKey(platform::kUsers, name, platform::RegAccess::AllAccess, user) !=
-            platform::err::Success)
-            continue;
-        CleanProductKeys(system, user);
-        system.registry.CloseKey(user);
+        const platform::ScopedRegKey user = OpenRegKey(system, platform::kUsers, name, platform::RegAccess::AllAccess);
+        if (user) CleanProductKeys(system, user.Get());
     }
 }
 
-// Opens the entry's parent and deletes the entry from it (keys names are
+// Opens the entry's parent and deletes the entry from it (key names are
 // ASCII, so the last backslash splits the path).
 void DeleteRegistrationEntry(platform::System& system, const std::string& entry) {
     const std::size_t split = entry.rfind('\\');
-    platform::RegKey parent = 0;
-    if (system.registry.OpenKey(platform::kLocalMachine, entry.substr(0, split), platform::RegAccess::AllAccess,
-                                parent) != platform::err::Success)
-        return;
-    (void)system.registry.DeleteKey(parent, entry.substr(split + 1));
-    system.registry.CloseKey(parent);
+    const platform::ScopedRegKey parent =
+        OpenRegKey(system, platform::kLocalMachine, entry.substr(0, split), platform::RegAccess::AllAccess);
+    if (parent) (void)system.registry.DeleteKey(parent.Get(), entry.substr(split + 1));
 }
 
 }  // namespace
 
+platform::ScopedRegKey OpenRegKey(platform::System& system, platform::RegKey parent, const std::string& subKey,
+                                  platform::RegAccess access) {
+    platform::RegKey opened;
+    if (system.registry.OpenKey(parent, subKey, access, opened) != platform::err::Success) opened = {};
+    return platform::ScopedRegKey(system.registry, opened);
+}
+
 bool DeleteKeyTree(platform::System& system, platform::RegKey parent, const std::string& subKey) {
-    platform::RegKey key = 0;
-    if (system.registry.OpenKey(parent, subKey, platform::RegAccess::AllAccess, key) == platform::err::Success) {
+    if (const platform::ScopedRegKey key = OpenRegKey(system, parent, subKey, platform::RegAccess::AllAccess)) {
         std::string child;
-        for (std::uint32_t index = 0; SubkeyAt(system, key, index, child);) {
+        for (std::uint32_t index = 0; SubkeyAt(system, key.Get(), index, child);) {
             ++index;
             // The remaining children move up one place when this one goes.
-            if (DeleteKeyTree(system, key, child)) --index;
+            if (DeleteKeyTree(system, key.Get(), child)) --index;
         }
-        system.registry.CloseKey(key);
     }
     return system.registry.DeleteKey(parent, subKey) == platform::err::Success;
 }
 
 void DeleteKeyIfNoSubkeys(platform::System& system, platform::RegKey parent, const std::string& subKey) {
-    platform::RegKey key = 0;
-    if (system.registry.OpenKey(parent, subKey, platform::RegAccess::AllAccess, key) != platform::err::Success)
-        return;
-    std::string child;
-    const bool hasSubkeys = SubkeyAt(system, key, 0, child);
-    system.registry.CloseKey(key);
+    bool hasSubkeys = false;
+    {
+        const platform::ScopedRegKey key = OpenRegKey(system, parent, subKey, platform::RegAccess::AllAccess);
+        if (!key) return;
+        std::string child;
+        hasSubkeys = SubkeyAt(system, key.Get(), 0, child);
+    }
     if (!hasSubkeys) (void)system.registry.DeleteKey(parent, subKey);
 }
 

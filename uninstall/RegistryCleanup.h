@@ -15,6 +15,10 @@ namespace uninstall {
 // Subkey names are enumerated into buffers of this size.
 inline constexpr std::size_t kKeyNameBuffer = 512;
 
+// Opens the subkey with that access; an empty owner when it cannot be opened.
+[[nodiscard]] platform::ScopedRegKey OpenRegKey(platform::System& system, platform::RegKey parent,
+                                                const std::string& subKey, platform::RegAccess access);
+
 // Deletes the subkey and everything below it, depth first. A child that
 // cannot be deleted is passed over and keeps its ancestors. True when the
 // subkey itself was deleted.

@@ -1,7 +1,6 @@
 #include "uninstall/SelfRemoval.h"
 
 #include "install/FileDeployment.h"
-#include "platform/Text.h"
 #include "res/ResourceIds.h"
 #include "uninstall/PathChecks.h"
 #include "uninstall/UninstallProcedure.h"

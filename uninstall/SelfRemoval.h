@@ -6,6 +6,7 @@
 // uninstaller and leaves its own file to the next system start.
 
 #include <cstddef>
+#include <cstdint>
 #include <string>
 #include <vector>
 

@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <array>
+#include <utility>
 #include <cstdint>
 
 #include "app/Product.h"
@@ -28,7 +29,8 @@ constexpr std::array kImageExtensions{".bmp", ".dib", ".gif", ".jpg", ".jpeg", "
                                       ".tiff", ".png", ".cmp", ".tga", ".wpg"};
 
 // A registry value read into the uninstall side's 512-byte buffer, as text:
-// its bytes up to the first zero, or all of them when none ends them.
+// its bytes up to the first zero. Data that fills the whole buffer without
+// one is no string the buffer can hold, and cannot be read (MoreData).
 struct ValueText {
     long error = platform::err::FileNotFound;
     std::string text;
@@ -38,23 +40,27 @@ ValueText ReadValueText(platform::System& system, platform::RegKey key, const st
     platform::RegValue value;
     ValueText read;
     read.error = system.registry.QueryValue(key, name, kUninstallValueBuffer, value);
-    if (read.error == platform::err::Success) read.text = value.bytes.substr(0, value.bytes.find('\0'));
+    if (read.error != platform::err::Success) return read;
+    const std::size_t end = value.bytes.find('\0');
+    if (end == std::string::npos && value.bytes.size() >= kUninstallValueBuffer)
+        read.error = platform::err::MoreData;
+    else
+        read.text = value.bytes.substr(0, end);
     return read;
 }
 
-// The key whose extension subkeys hold the associations, and the value
-// that names the program in each.
+// The key whose extension subkeys hold the associations (closing the root
+// key of the fallback is harmless), and the value that names the program.
 struct AssociationRoot {
-    platform::RegKey key;
+    platform::ScopedRegKey key;
     std::string value;
 };
 
 AssociationRoot OpenAssociationRoot(platform::System& system) {
-    platform::RegKey key = 0;
-    if (system.registry.OpenKey(platform::kCurrentUser, kFileExtsKey, platform::RegAccess::AllAccess, key) ==
-        platform::err::Success)
-        return {key, kApplicationValue};
-    return {platform::kClassesRoot, ""};
+    platform::ScopedRegKey fileExts =
+        OpenRegKey(system, platform::kCurrentUser, kFileExtsKey, platform::RegAccess::AllAccess);
+    if (fileExts) return {std::move(fileExts), kApplicationValue};
+    return {platform::ScopedRegKey(system.registry, platform::kClassesRoot), ""};
 }
 
 // Puts the saved association of one extension back, or removes the
@@ -83,8 +89,8 @@ bool RestoreAssociation(platform::System& system, platform::RegKey extension, co
 // the next system start.
 bool OnlyDeferredFilesIn(platform::System& system, const std::string& folder, const DeferredDeletions& deferred) {
     platform::FindData found;
-    const platform::FindHandle search = system.files.FindFirst(folder + "*.*", found);
-    if (search == 0) return false;
+    const platform::ScopedFind search(system.files, system.files.FindFirst(folder + "*.*", found));
+    if (!search) return false;
     bool onlyDeferred = true;
     do {
         if (found.name == "." || found.name == "..") continue;
@@ -94,8 +100,7 @@ bool OnlyDeferredFilesIn(platform::System& system, const std::string& folder, co
                                return SamePath(system.codePage, waiting, path);
                            });
         onlyDeferred = onlyDeferred && waits;
-    } while (system.files.FindNext(search, found));
-    system.files.FindClose(search);
+    } while (system.files.FindNext(search.Get(), found));
     return onlyDeferred;
 }
 
@@ -121,12 +126,13 @@ std::optional<std::string> InShellFolder(const std::string& folder, const std::s
 // Deletes the product's shortcut in the start-up and desktop folders and its
 // program group under the standard name, as the Shell Folders key names
 // them (a user's key below HKEY_USERS holds the current user's value names).
-void SweepShortcuts(platform::System& system, platform::RegKey shellFolders, const app::ShellFolderNames& names) {
+void SweepShortcuts(platform::System& system, platform::ScopedRegKey shellFolders,
+                    const app::ShellFolderNames& names) {
     const std::string link = std::string("\\") + kProductName + ".lnk";
-    const std::string startup = ReadValueText(system, shellFolders, names.startup).text;
-    const std::string desktop = ReadValueText(system, shellFolders, names.desktop).text;
-    const std::string programs = ReadValueText(system, shellFolders, names.programs).text;
-    system.registry.CloseKey(shellFolders);
+    const std::string startup = ReadValueText(system, shellFolders.Get(), names.startup).text;
+    const std::string desktop = ReadValueText(system, shellFolders.Get(), names.desktop).text;
+    const std::string programs = ReadValueText(system, shellFolders.Get(), names.programs).text;
+    shellFolders.Reset();
     for (const std::string& folder : {startup, desktop}) {
         if (auto path = InShellFolder(folder, link)) (void)system.files.DeleteFile(*path);
     }
@@ -137,25 +143,20 @@ void SweepShortcuts(platform::System& system, platform::RegKey shellFolders, con
 }
 
 void SweepAllUsersShortcuts(platform::System& system) {
-    platform::RegKey shellFolders = 0;
-    if (system.registry.OpenKey(platform::kLocalMachine, app::kShellFoldersKey, platform::RegAccess::QueryValue,
-                                shellFolders) == platform::err::Success)
-        SweepShortcuts(system, shellFolders, app::kAllUsersFolders);
+    platform::ScopedRegKey shellFolders =
+        OpenRegKey(system, platform::kLocalMachine, app::kShellFoldersKey, platform::RegAccess::QueryValue);
+    if (shellFolders) SweepShortcuts(system, std::move(shellFolders), app::kAllUsersFolders);
 }
 
 void SweepLoadedUsersShortcuts(platform::System& system) {
     std::string name;
     for (std::uint32_t index = 0;
          system.registry.EnumKey(platform::kUsers, index, kKeyNameBuffer, name) == platform::err::Success; ++index) {
-        platform::RegKey user = 0;
-        if (system.registry.OpenKey(platform::kUsers, name, platform::RegAccess::AllAccess, user) !=
-            platform::err::Success)
-            continue;
-        platform::RegKey shellFolders = 0;
-        if (system.registry.OpenKey(user, app::kShellFoldersKey, platform::RegAccess::AllAccess, shellFolders) ==
-            platform::err::Success)
-            SweepShortcuts(system, shellFolders, app::kCurrentUserFolders);
-        system.registry.CloseKey(user);
+        const platform::ScopedRegKey user = OpenRegKey(system, platform::kUsers, name, platform::RegAccess::AllAccess);
+        if (!user) continue;
+        platform::ScopedRegKey shellFolders =
+            OpenRegKey(system, user.Get(), app::kShellFoldersKey, platform::RegAccess::AllAccess);
+        if (shellFolders) SweepShortcuts(system, std::move(shellFolders), app::kCurrentUserFolders);
     }
 }
 
@@ -193,14 +194,10 @@ void RestoreImageAssociations(platform::System& system) {
     const AssociationRoot root = OpenAssociationRoot(system);
     bool changed = false;
     for (const char* extension : kImageExtensions) {
-        platform::RegKey key = 0;
-        if (system.registry.OpenKey(root.key, extension, platform::RegAccess::AllAccess, key) !=
-            platform::err::Success)
-            continue;
-        changed = RestoreAssociation(system, key, root.value) || changed;
-        system.registry.CloseKey(key);
+        const platform::ScopedRegKey key =
+            OpenRegKey(system, root.key.Get(), extension, platform::RegAccess::AllAccess);
+        if (key) changed = RestoreAssociation(system, key.Get(), root.value) || changed;
     }
-    system.registry.CloseKey(root.key);
     if (changed) system.shell.NotifyAssociationsChanged();
 }
 

@@ -135,6 +135,35 @@ TEST(InteractiveUninstallTest, AsksFirstThenTheTemporaryCopySaysItIsDoneAndBothS
     EXPECT_FALSE(prefix.Exists(installDir));
 }
 
+// The second stage started by hand with the command line that the first
+// stage gives it, so that its exit code can be read; and the same with a
+// path that names no installation, as a user might type it.
+TEST(SecondStageTest, EndsWithZeroAfterItsMessageAndRefusesAPathWithoutAFolder) {
+    WinePrefix prefix(Arch::Win32, Screen::Xvfb);
+    ASSERT_NO_FATAL_FAILURE(PrepareSetupFolder(prefix));
+    ASSERT_EQ(RunSilentSetup(prefix, {}).exitCode, 0);
+    const std::string installDir = DefaultInstallDir(Arch::Win32);
+
+    const PrefixSnapshot installed = prefix.Snapshot();
+    RunResult refused = prefix.Run(kSetupExe, {"-delself", "OrvUnInst.exe"}, kUninstallSeconds);
+    EXPECT_EQ(refused.exitCode, 1) << Describe(refused);
+    EXPECT_EQ(Difference(installed, prefix.Snapshot()), "");
+
+    const std::string copy = "C:\\Downloads\\uni1.tmp";
+    ASSERT_TRUE(prefix.CopyIn(SetupExe(), copy));
+    GuiRun run = prefix.RunWithDriver(copy, {"-delself", installDir + "\\OrvUnInst.exe"}, {"wait", "answer:ok"}, 60);
+    ASSERT_EQ(run.driver.exitCode, 0) << run.driver.output << run.program.output;
+    EXPECT_EQ(run.program.exitCode, 0) << run.program.output;
+    const std::vector<DriverWindow> windows = ParseDriverOutput(run.driver.output);
+    ASSERT_EQ(windows.size(), 1u) << run.driver.output;
+    ASSERT_NE(windows[0].Find(0xFFFF), nullptr) << run.driver.output;
+    EXPECT_EQ(windows[0].Find(0xFFFF)->text, "Lumetra 6 has been completely uninstalled from this computer.");
+    EXPECT_FALSE(prefix.Exists(installDir));
+    // Started outside the temporary folder, the copy keeps its file.
+    EXPECT_TRUE(PendingOperations(prefix).empty());
+    EXPECT_TRUE(prefix.Exists(copy));
+}
+
 // --- Seeded registry and a temporary folder with a blank ------------------------------------
 
 TEST(SeededUninstallTest, UsersMakerKeyAssociationsABlankInTempAndThingsOutsideTheLogEndAsTheyShould) {

@@ -19,6 +19,7 @@ struct InstalledMachine {
     platform::System& system = m.System();
     app::SetupState state;
     std::string before;
+    std::string beforeFiles;  // the files alone, before the installation
 
     explicit InstalledMachine(const std::string& manifest = kSampleManifest) {
         AddShellFolders(m);
@@ -30,6 +31,7 @@ struct InstalledMachine {
         m.registry.AddKey(platform::kLocalMachine, "SOFTWARE\\Microsoft\\Windows\\CurrentVersion\\App Paths");
         m.registry.AddKey(platform::kCurrentUser, kFileExts);
         before = Snapshot();
+        beforeFiles = m.files.Dump();
         state.installDir = kInstallDir;
         state.sourceDir = kSetupFolder;
         state.groupName = "Lumetra 6";

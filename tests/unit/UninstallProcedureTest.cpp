@@ -208,7 +208,7 @@ std::set<std::string> RemainingItems(sim::Machine& m) {
         {platform::kClassesRoot, "LM6.Document"},
     };
     for (const auto& k : keys) {
-        if (m.registry.KeyExists(k.root, k.key)) items.insert("key " + k.key);
+        if (m.registry.KeyExists(k.root, k.key)) items.insert("key " + std::to_string(k.root.value()) + " " + k.key);
     }
     if (m.registry.GetString(kCurrentUser, std::string(kFileExts) + "\\.png", "LumAppOld"))
         items.insert("association .png");
@@ -243,8 +243,9 @@ TEST(UninstallFolder, AnySingleFailingCallLeavesOnlyWhatDependsOnIt) {
         run.Uninstall();
         const std::string failed = run.m.faults.LastInjected();
         EXPECT_EQ(run.m.registry.OpenHandleCount(), failed == "RegCloseKey" ? 1u : 0u) << "call " << n << " " << failed;
-        // What stays is what the failed call stood for: the registry keys
-        // (a failed enumeration or opening passes a whole tree or user), the
+        EXPECT_EQ(run.m.faults.Injected(), 1u) << "call " << n;
+        // What stays is what the failed call stood for: one key (a failed
+        // enumeration or opening passes a whole tree or user), the
         // installation folder's files (a failed log read or search passes
         // them all), or the shortcuts of one profile (a failed read of its
         // shell folders).
@@ -252,10 +253,18 @@ TEST(UninstallFolder, AnySingleFailingCallLeavesOnlyWhatDependsOnIt) {
         std::set<std::string> groups;
         for (const auto& item : left) {
             if (item.rfind(kInstallDir, 0) == 0) groups.insert("installation folder");
-            else if (item.rfind("key ", 0) == 0 || item.rfind("association ", 0) == 0) groups.insert("registry");
+            else if (item.rfind("key ", 0) == 0 || item.rfind("association ", 0) == 0) groups.insert(item);
             else groups.insert(item.substr(0, item.find('\\', item.find('\\', 3) + 1)));
         }
         EXPECT_LE(groups.size(), 1u) << "call " << n << " (" << failed << ") left " << ::testing::PrintToString(left);
+        // Nothing that was there before the installation goes.
+        const std::string files = run.m.files.Dump();
+        for (std::size_t at = 0, end; at < run.beforeFiles.size(); at = end + 1) {
+            end = run.beforeFiles.find('\n', at);
+            const std::string line = run.beforeFiles.substr(at, end - at);
+            if (line.rfind("C:", 0) != 0) continue;
+            EXPECT_NE(files.find(line + "\n"), std::string::npos) << "call " << n << " (" << failed << ") " << line;
+        }
     }
 }
 
