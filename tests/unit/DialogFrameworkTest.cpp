@@ -21,6 +21,7 @@ protected:
         machine.resources.UseOwnModule();
         dialogs.OnFailure([this](const std::string& why) { failures.push_back(why); });
     }
+    ~DialogFrameworkTest() override { EXPECT_EQ(dialogs.StepsLeft(), 0u) << dialogs.Dump(); }
 
     sim::Machine machine;
     sim::SimDialogs dialogs{machine.files};
