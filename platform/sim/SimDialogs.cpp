@@ -637,6 +637,7 @@ platform::ItemList SimDialogs::BrowseForFolder(const platform::BrowseInfo& info)
     window.style = RES_WS_POPUP | RES_WS_CAPTION | RES_WS_SYSMENU | RES_WS_VISIBLE;
     const DisabledOwner disabled(*this, window.owner);
     Browser browser;
+    browser.info = &info;
     browser.window = NewWindow(std::move(window));
     browser_ = &browser;
     if (info.callback) info.callback(browser.window, platform::bffm::Initialized, {});
@@ -664,12 +665,10 @@ bool SimDialogs::RunBrowserStep(const Step& step, const platform::BrowseInfo& in
         return false;
     case Action::BrowseSelect:
         if (!IsFolder(step.text)) Fail(Describe(step) + ": no such folder to select");
-        browser.selection = FolderName(step.text);
-        browser.nonFolderItem = false;
+        SelectInBrowser(browser, FolderName(step.text), false);
         return false;
     case Action::BrowseSelectNonFolder:
-        browser.selection.reset();
-        browser.nonFolderItem = true;
+        SelectInBrowser(browser, std::nullopt, true);
         return false;
     case Action::BrowseType:
         browser.typed = step.text;
@@ -682,7 +681,7 @@ bool SimDialogs::RunBrowserStep(const Step& step, const platform::BrowseInfo& in
         const std::string folder = JoinPath(*browser.selection, step.text);
         if (!files_.CreateDirectory(folder)) Fail(Describe(step) + ": the folder cannot be made");
         record.foldersMade.push_back(folder);
-        browser.selection = folder;
+        SelectInBrowser(browser, folder, false);
         return false;
     }
     case Action::BrowseCancel:
@@ -725,10 +724,18 @@ bool SimDialogs::PressBrowserOk(const platform::BrowseInfo& info, Browser& brows
     return true;
 }
 
+// A new selection is told to the callback with BFFM_SELCHANGED.
+void SimDialogs::SelectInBrowser(Browser& browser, std::optional<std::string> folder, bool nonFolderItem) {
+    browser.selection = std::move(folder);
+    browser.nonFolderItem = nonFolderItem;
+    if (browser.info->callback) {
+        browser.info->callback(browser.window, platform::bffm::SelChanged, browser.selection.value_or(""));
+    }
+}
+
 void SimDialogs::SetBrowserSelection(Window browser, const std::string& path) {
     if (browser_ == nullptr || browser_->window != browser || !IsFolder(path)) return;
-    browser_->selection = FolderName(path);
-    browser_->nonFolderItem = false;
+    SelectInBrowser(*browser_, FolderName(path), false);
 }
 
 std::optional<std::string> SimDialogs::PathFromItemList(platform::ItemList items) {

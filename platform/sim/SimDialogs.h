@@ -205,6 +205,7 @@ private:
     };
     // The state of the browser while it runs.
     struct Browser {
+        const platform::BrowseInfo* info = nullptr;
         platform::Window window = 0;
         std::optional<std::string> selection;  // nothing: the desktop, or an item that is no folder
         bool nonFolderItem = false;            // an item OK accepts that is no file-system folder
@@ -250,6 +251,7 @@ private:
     void SendCommand(platform::Window dialog, int id, int code);
     bool RunBrowserStep(const Step& step, const platform::BrowseInfo& info, Browser& browser, SimBrowse& record,
                         platform::ItemList& result);
+    void SelectInBrowser(Browser& browser, std::optional<std::string> folder, bool nonFolderItem);
     bool PressBrowserOk(const platform::BrowseInfo& info, Browser& browser, SimBrowse& record,
                         platform::ItemList& result);
     platform::ItemList NewItemList(std::optional<std::string> path);

@@ -2,6 +2,8 @@
 // input as the dialog manager receives it: modal and child dialogs from the
 // templates, placement, data exchange, automatic buttons, Enter, Escape and
 // the close box, owned message boxes and the folder browser.
+#include <algorithm>
+
 #include "framework/Dialog.h"
 #include "tests/contract/Contract.h"
 #include "tests/contract/TestDialogs.h"
@@ -213,6 +215,7 @@ CONTRACT_TEST(Dialog, BrowserOpensAtTheCallbacksSelectionAndReturnsIt) {
     auto& files = backend.System().files;
     CHECK(files.CreateDirectory(folder));
     std::vector<std::uint32_t> messages;
+    std::string lastSelection;
     ScopeFrame frame(d.windows, d.resources);
     platform::ItemList chosen = 0;
     frame.onBack = [&] {
@@ -221,9 +224,10 @@ CONTRACT_TEST(Dialog, BrowserOpensAtTheCallbacksSelectionAndReturnsIt) {
         info.title = "Select the folder where where Lumetra should be installed.";
         info.flags = platform::bif::ReturnOnlyFsDirs | platform::bif::EditBox | platform::bif::Validate |
                      platform::bif::NewDialogStyle;
-        info.callback = [&](platform::Window browser, std::uint32_t message, const std::string&) {
+        info.callback = [&](platform::Window browser, std::uint32_t message, const std::string& text) {
             messages.push_back(message);
             if (message == platform::bffm::Initialized) d.windows.SetBrowserSelection(browser, folder);
+            if (message == platform::bffm::SelChanged) lastSelection = text;
             return 0;
         };
         chosen = d.windows.BrowseForFolder(info);
@@ -233,7 +237,8 @@ CONTRACT_TEST(Dialog, BrowserOpensAtTheCallbacksSelectionAndReturnsIt) {
     d.user.Click(IDC_NEXT);
     CHECK_EQ(frame.DoModal(), platform::DialogResult{platform::cmd::Ok});
     CHECK(chosen != 0);
-    CHECK(!messages.empty() && messages.front() == platform::bffm::Initialized);
+    CHECK(std::find(messages.begin(), messages.end(), platform::bffm::Initialized) != messages.end());
+    CHECK_EQ(lastSelection, folder);
     CHECK_EQ(d.windows.PathFromItemList(chosen).value_or("(none)"), folder);
     CHECK(d.windows.FreeItemList(chosen));
     CHECK(files.RemoveDirectory(folder));
