@@ -514,48 +514,57 @@ void SimDialogs::ClickButton(Window button) {
     SendCommand(window.parent, window.controlId, platform::cmd::BnClicked);
 }
 
+// A control takes the user's input when it and every parent are visible
+// and enabled.
+bool SimDialogs::TakesInput(Window control) {
+    for (const SimWindow* at = Get(control); at != nullptr; at = Get(at->parent)) {
+        if ((at->style & RES_WS_DISABLED) != 0) return false;
+    }
+    return IsVisible(control);
+}
+
+void SimDialogs::ClickStep(const Step& step) {
+    const Window button = FindButton(step);
+    if (button == 0) return Fail(Describe(step) + ": no single button with that id in the active dialog");
+    if ((Get(button)->style & kButtonKindMask) == kGroupBox) return Fail(Describe(step) + ": a group box");
+    if (!TakesInput(button)) return Fail(Describe(step) + ": the button is hidden or disabled");
+    ClickButton(button);
+}
+
+// Focus moves as Tab moves it; typing focuses an edit box and replaces its
+// text.
+void SimDialogs::FocusOrTypeStep(const Step& step) {
+    Window control = 0;
+    for (Window handle : Tree(ActiveDialog())) {
+        const SimWindow& window = *Get(handle);
+        if (window.templateId == 0 && window.controlId == step.id && TakesInput(handle)) control = handle;
+    }
+    if (control == 0) return Fail(Describe(step) + ": no visible, enabled control with that id");
+    SimWindow& window = *Get(control);
+    if (step.action == Action::Focus) {
+        SetFocus(control);
+        return UpdateDefaultButton(control);
+    }
+    if (!IsEdit(window) || (window.style & RES_ES_READONLY) != 0) {
+        return Fail(Describe(step) + ": not an edit box that takes typing");
+    }
+    SetFocus(control);
+    window.text = step.text;
+    SendCommand(window.parent, window.controlId, platform::cmd::EnChange);
+}
+
 void SimDialogs::RunDialogStep(const Step& step) {
     const Window active = ActiveDialog();
-    auto usable = [this](Window handle) {
-        for (const SimWindow* at = Get(handle); at != nullptr; at = Get(at->parent)) {
-            if ((at->style & RES_WS_DISABLED) != 0) return false;
-        }
-        return IsVisible(handle);
-    };
     switch (step.action) {
     case Action::Click:
-    case Action::ClickIn: {
-        const Window button = FindButton(step);
-        if (button == 0) return Fail(Describe(step) + ": no single button with that id in the active dialog");
-        if ((Get(button)->style & kButtonKindMask) == kGroupBox) return Fail(Describe(step) + ": a group box");
-        if (!usable(button)) return Fail(Describe(step) + ": the button is hidden or disabled");
-        return ClickButton(button);
-    }
+    case Action::ClickIn:
+        return ClickStep(step);
     case Action::Type:
-    case Action::Focus: {
-        Window control = 0;
-        for (Window handle : Tree(active)) {
-            const SimWindow& window = *Get(handle);
-            if (window.templateId == 0 && window.controlId == step.id && usable(handle)) control = handle;
-        }
-        if (control == 0) return Fail(Describe(step) + ": no visible, enabled control with that id");
-        SimWindow& window = *Get(control);
-        if (step.action == Action::Focus) {
-            SetFocus(control);
-            return UpdateDefaultButton(control);
-        }
-        if (!IsEdit(window) || (window.style & RES_ES_READONLY) != 0) {
-            return Fail(Describe(step) + ": not an edit box that takes typing");
-        }
-        SetFocus(control);
-        window.text = step.text;
-        return SendCommand(window.parent, window.controlId, platform::cmd::EnChange);
-    }
-    case Action::Enter: {
-        const int id = DefaultButton(active);
-        if (id != 0) SendCommand(active, id, platform::cmd::BnClicked);
+    case Action::Focus:
+        return FocusOrTypeStep(step);
+    case Action::Enter:
+        if (const int id = DefaultButton(active); id != 0) SendCommand(active, id, platform::cmd::BnClicked);
         return;
-    }
     case Action::CloseBox:
         if ((Get(active)->style & RES_WS_SYSMENU) == 0) return Fail(Describe(step) + ": the dialog has no close box");
         [[fallthrough]];

@@ -246,6 +246,9 @@ private:
     void UpdateDefaultButton(platform::Window focused);
 
     void RunDialogStep(const Step& step);
+    [[nodiscard]] bool TakesInput(platform::Window control);
+    void ClickStep(const Step& step);
+    void FocusOrTypeStep(const Step& step);
     void ClickButton(platform::Window button);
     platform::Window FindButton(const Step& step);
     void SendCommand(platform::Window dialog, int id, int code);
