@@ -85,6 +85,12 @@ SimDialogs& SimDialogs::BrowseSelectNonFolder() { return Add({Action::BrowseSele
 SimDialogs& SimDialogs::BrowseOk() { return Add({Action::BrowseOk, 0, 0, {}, {}}); }
 SimDialogs& SimDialogs::BrowseCancel() { return Add({Action::BrowseCancel, 0, 0, {}, {}}); }
 
+void SimDialogs::PressEnterWhileBusy() {
+    Step step{Action::Enter, 0, 0, {}, {}};
+    step.typedAhead = true;
+    script_.push_front(std::move(step));
+}
+
 SimDialogs& SimDialogs::TypedAhead() {
     nextTypedAhead_ = true;
     return *this;

@@ -131,6 +131,11 @@ public:
     // in the input queue, and DiscardInput drops it.
     SimDialogs& TypedAhead();
 
+    // Enter pressed now, from inside a handler that keeps the program busy:
+    // it waits in the input queue ahead of the script's next step, until
+    // DiscardInput drops it.
+    void PressEnterWhileBusy();
+
     [[nodiscard]] std::size_t StepsLeft() const { return script_.size(); }
 
     // --- Failures ----------------------------------------------------------

@@ -122,6 +122,23 @@ CONTRACT_TEST(Dialog, EnterPressesTheDefaultButtonUnlessItIsDisabled) {
     CHECK_EQ(frame.backClicks, 1);
 }
 
+CONTRACT_TEST(Dialog, InputQueuedWhileBusyIsDroppedByDiscardInput) {
+    Desk d(backend);
+    ScopeFrame frame(d.windows, d.resources);
+    int backs = 0;
+    frame.onBack = [&] {
+        d.user.PressEnterWhileBusy();
+        if (++backs == 1) d.windows.DiscardInput();
+    };
+    d.user.Click(IDC_BACK);
+    d.user.Then([&] { CHECK_EQ(frame.okCalls, 0); });
+    // The second time the key stays queued, and presses Next.
+    d.user.Click(IDC_BACK);
+    CHECK_EQ(frame.DoModal(), platform::DialogResult{platform::cmd::Ok});
+    CHECK_EQ(frame.okCalls, 1);
+    CHECK_EQ(backs, 2);
+}
+
 CONTRACT_TEST(Dialog, DisablingTheFocusedButtonTakesTheFocusAway) {
     Desk d(backend);
     ScopeFrame frame(d.windows, d.resources);
