@@ -205,7 +205,12 @@ Window SimDialogs::TopLevel(Window window) const {
     return at == nullptr ? 0 : at->handle;
 }
 
+// The dialog manager's default focus after WM_INITDIALOG answered TRUE: the
+// first tab stop, except in a child dialog (DS_CONTROL) created hidden,
+// which leaves the focus where it is.
 void SimDialogs::FocusFirstTabStop(Window dialog) {
+    const std::uint32_t style = Get(dialog)->style;
+    if ((style & RES_DS_CONTROL) != 0 && (style & RES_WS_VISIBLE) == 0) return;
     for (Window handle : Tree(dialog)) {
         const SimWindow& window = *Get(handle);
         const bool usable = (window.style & RES_WS_VISIBLE) != 0 && (window.style & RES_WS_DISABLED) == 0;

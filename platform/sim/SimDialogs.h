@@ -16,6 +16,9 @@
 //     BS_DEFPUSHBUTTON, pages included, else IDOK) unless that button is
 //     disabled;
 //   - a disabled window loses the focus;
+//   - when WM_INITDIALOG answers TRUE the first tab stop gets the focus,
+//     except in a child dialog (DS_CONTROL) created hidden;
+//   - a message box or the folder browser disables its owner while it shows;
 //   - Escape and the close box send IDCANCEL to the active modal dialog,
 //     whether or not a Cancel button is enabled;
 //   - hidden or disabled controls cannot be clicked or typed into.

@@ -3,6 +3,7 @@
 // templates, placement, data exchange, automatic buttons, Enter, Escape and
 // the close box, owned message boxes and the folder browser.
 #include <algorithm>
+#include <vector>
 
 #include "framework/Dialog.h"
 #include "tests/contract/Contract.h"
@@ -59,6 +60,28 @@ CONTRACT_TEST(Dialog, ChildPageIsCreatedHiddenAndPlacedBesideThePicture) {
     d.user.PressEnter();
     CHECK_EQ(frame.DoModal(), platform::DialogResult{platform::cmd::Ok});
     CHECK_EQ(frame.okCalls, 1);
+}
+
+// A child dialog (DS_CONTROL) created hidden gets no default focus, even
+// when its OnInitDialog asks for it: the focus stays where it was.
+CONTRACT_TEST(Dialog, HiddenChildPageTakesNoFocusWhateverItsInitAnswers) {
+    Desk d(backend);
+    ScopeFrame frame(d.windows, d.resources);
+    std::vector<platform::Window> focusAfterCreate;
+    frame.onBack = [&] {
+        for (const bool defaultFocus : {true, false}) {
+            testdialogs::ScopePage page(frame);
+            page.defaultFocus = defaultFocus;
+            page.Create();
+            focusAfterCreate.push_back(d.windows.GetFocus());
+        }
+    };
+    platform::Window back = 0;
+    d.user.Click(IDC_BACK);
+    d.user.Then([&] { back = frame.GetDlgItem(IDC_BACK).GetSafeHwnd(); });
+    d.user.Click(IDC_NEXT);
+    CHECK_EQ(frame.DoModal(), platform::DialogResult{platform::cmd::Ok});
+    CHECK(focusAfterCreate == (std::vector<platform::Window>{back, back}));
 }
 
 CONTRACT_TEST(Dialog, RadioClicksKeepOneButtonOfTheGroupAndDataExchangeReadsIt) {
