@@ -85,6 +85,12 @@ SimDialogs& SimDialogs::BrowseSelectNonFolder() { return Add({Action::BrowseSele
 SimDialogs& SimDialogs::BrowseOk() { return Add({Action::BrowseOk, 0, 0, {}, {}}); }
 SimDialogs& SimDialogs::BrowseCancel() { return Add({Action::BrowseCancel, 0, 0, {}, {}}); }
 
+void SimDialogs::PressEnterWhileBusy() {
+    Step step{Action::Enter, 0, 0, {}, {}};
+    step.typedAhead = true;
+    script_.push_front(std::move(step));
+}
+
 SimDialogs& SimDialogs::TypedAhead() {
     nextTypedAhead_ = true;
     return *this;
@@ -199,7 +205,12 @@ Window SimDialogs::TopLevel(Window window) const {
     return at == nullptr ? 0 : at->handle;
 }
 
+// The dialog manager's default focus after WM_INITDIALOG answered TRUE: the
+// first tab stop, except in a child dialog (DS_CONTROL) created hidden,
+// which leaves the focus where it is.
 void SimDialogs::FocusFirstTabStop(Window dialog) {
+    const std::uint32_t style = Get(dialog)->style;
+    if ((style & RES_DS_CONTROL) != 0 && (style & RES_WS_VISIBLE) == 0) return;
     for (Window handle : Tree(dialog)) {
         const SimWindow& window = *Get(handle);
         const bool usable = (window.style & RES_WS_VISIBLE) != 0 && (window.style & RES_WS_DISABLED) == 0;
@@ -514,48 +525,57 @@ void SimDialogs::ClickButton(Window button) {
     SendCommand(window.parent, window.controlId, platform::cmd::BnClicked);
 }
 
+// A control takes the user's input when it and every parent are visible
+// and enabled.
+bool SimDialogs::TakesInput(Window control) {
+    for (const SimWindow* at = Get(control); at != nullptr; at = Get(at->parent)) {
+        if ((at->style & RES_WS_DISABLED) != 0) return false;
+    }
+    return IsVisible(control);
+}
+
+void SimDialogs::ClickStep(const Step& step) {
+    const Window button = FindButton(step);
+    if (button == 0) return Fail(Describe(step) + ": no single button with that id in the active dialog");
+    if ((Get(button)->style & kButtonKindMask) == kGroupBox) return Fail(Describe(step) + ": a group box");
+    if (!TakesInput(button)) return Fail(Describe(step) + ": the button is hidden or disabled");
+    ClickButton(button);
+}
+
+// Focus moves as Tab moves it; typing focuses an edit box and replaces its
+// text.
+void SimDialogs::FocusOrTypeStep(const Step& step) {
+    Window control = 0;
+    for (Window handle : Tree(ActiveDialog())) {
+        const SimWindow& window = *Get(handle);
+        if (window.templateId == 0 && window.controlId == step.id && TakesInput(handle)) control = handle;
+    }
+    if (control == 0) return Fail(Describe(step) + ": no visible, enabled control with that id");
+    SimWindow& window = *Get(control);
+    if (step.action == Action::Focus) {
+        SetFocus(control);
+        return UpdateDefaultButton(control);
+    }
+    if (!IsEdit(window) || (window.style & RES_ES_READONLY) != 0) {
+        return Fail(Describe(step) + ": not an edit box that takes typing");
+    }
+    SetFocus(control);
+    window.text = step.text;
+    SendCommand(window.parent, window.controlId, platform::cmd::EnChange);
+}
+
 void SimDialogs::RunDialogStep(const Step& step) {
     const Window active = ActiveDialog();
-    auto usable = [this](Window handle) {
-        for (const SimWindow* at = Get(handle); at != nullptr; at = Get(at->parent)) {
-            if ((at->style & RES_WS_DISABLED) != 0) return false;
-        }
-        return IsVisible(handle);
-    };
     switch (step.action) {
     case Action::Click:
-    case Action::ClickIn: {
-        const Window button = FindButton(step);
-        if (button == 0) return Fail(Describe(step) + ": no single button with that id in the active dialog");
-        if ((Get(button)->style & kButtonKindMask) == kGroupBox) return Fail(Describe(step) + ": a group box");
-        if (!usable(button)) return Fail(Describe(step) + ": the button is hidden or disabled");
-        return ClickButton(button);
-    }
+    case Action::ClickIn:
+        return ClickStep(step);
     case Action::Type:
-    case Action::Focus: {
-        Window control = 0;
-        for (Window handle : Tree(active)) {
-            const SimWindow& window = *Get(handle);
-            if (window.templateId == 0 && window.controlId == step.id && usable(handle)) control = handle;
-        }
-        if (control == 0) return Fail(Describe(step) + ": no visible, enabled control with that id");
-        SimWindow& window = *Get(control);
-        if (step.action == Action::Focus) {
-            SetFocus(control);
-            return UpdateDefaultButton(control);
-        }
-        if (!IsEdit(window) || (window.style & RES_ES_READONLY) != 0) {
-            return Fail(Describe(step) + ": not an edit box that takes typing");
-        }
-        SetFocus(control);
-        window.text = step.text;
-        return SendCommand(window.parent, window.controlId, platform::cmd::EnChange);
-    }
-    case Action::Enter: {
-        const int id = DefaultButton(active);
-        if (id != 0) SendCommand(active, id, platform::cmd::BnClicked);
+    case Action::Focus:
+        return FocusOrTypeStep(step);
+    case Action::Enter:
+        if (const int id = DefaultButton(active); id != 0) SendCommand(active, id, platform::cmd::BnClicked);
         return;
-    }
     case Action::CloseBox:
         if ((Get(active)->style & RES_WS_SYSMENU) == 0) return Fail(Describe(step) + ": the dialog has no close box");
         [[fallthrough]];
@@ -626,7 +646,8 @@ platform::ItemList SimDialogs::NewItemList(std::optional<std::string> path) {
 }
 
 platform::ItemList SimDialogs::BrowseForFolder(const platform::BrowseInfo& info) {
-    browses_.push_back({info.owner, info.title, info.flags, {}, {}, {}, std::nullopt});
+    browses_.push_back({info.owner, info.title, info.flags, {}, {}, {}, std::nullopt,
+                        shell_ != nullptr && shell_->ComInitialised()});
     const std::size_t index = browses_.size() - 1;
     if (failed_) return 0;
     SimWindow window;
@@ -636,6 +657,7 @@ platform::ItemList SimDialogs::BrowseForFolder(const platform::BrowseInfo& info)
     window.style = RES_WS_POPUP | RES_WS_CAPTION | RES_WS_SYSMENU | RES_WS_VISIBLE;
     const DisabledOwner disabled(*this, window.owner);
     Browser browser;
+    browser.info = &info;
     browser.window = NewWindow(std::move(window));
     browser_ = &browser;
     if (info.callback) info.callback(browser.window, platform::bffm::Initialized, {});
@@ -663,12 +685,10 @@ bool SimDialogs::RunBrowserStep(const Step& step, const platform::BrowseInfo& in
         return false;
     case Action::BrowseSelect:
         if (!IsFolder(step.text)) Fail(Describe(step) + ": no such folder to select");
-        browser.selection = FolderName(step.text);
-        browser.nonFolderItem = false;
+        SelectInBrowser(browser, FolderName(step.text), false);
         return false;
     case Action::BrowseSelectNonFolder:
-        browser.selection.reset();
-        browser.nonFolderItem = true;
+        SelectInBrowser(browser, std::nullopt, true);
         return false;
     case Action::BrowseType:
         browser.typed = step.text;
@@ -681,7 +701,7 @@ bool SimDialogs::RunBrowserStep(const Step& step, const platform::BrowseInfo& in
         const std::string folder = JoinPath(*browser.selection, step.text);
         if (!files_.CreateDirectory(folder)) Fail(Describe(step) + ": the folder cannot be made");
         record.foldersMade.push_back(folder);
-        browser.selection = folder;
+        SelectInBrowser(browser, folder, false);
         return false;
     }
     case Action::BrowseCancel:
@@ -724,10 +744,18 @@ bool SimDialogs::PressBrowserOk(const platform::BrowseInfo& info, Browser& brows
     return true;
 }
 
+// A new selection is told to the callback with BFFM_SELCHANGED.
+void SimDialogs::SelectInBrowser(Browser& browser, std::optional<std::string> folder, bool nonFolderItem) {
+    browser.selection = std::move(folder);
+    browser.nonFolderItem = nonFolderItem;
+    if (browser.info->callback) {
+        browser.info->callback(browser.window, platform::bffm::SelChanged, browser.selection.value_or(""));
+    }
+}
+
 void SimDialogs::SetBrowserSelection(Window browser, const std::string& path) {
     if (browser_ == nullptr || browser_->window != browser || !IsFolder(path)) return;
-    browser_->selection = FolderName(path);
-    browser_->nonFolderItem = false;
+    SelectInBrowser(*browser_, FolderName(path), false);
 }
 
 std::optional<std::string> SimDialogs::PathFromItemList(platform::ItemList items) {

@@ -16,6 +16,9 @@
 //     BS_DEFPUSHBUTTON, pages included, else IDOK) unless that button is
 //     disabled;
 //   - a disabled window loses the focus;
+//   - when WM_INITDIALOG answers TRUE the first tab stop gets the focus,
+//     except in a child dialog (DS_CONTROL) created hidden;
+//   - a message box or the folder browser disables its owner while it shows;
 //   - Escape and the close box send IDCANCEL to the active modal dialog,
 //     whether or not a Cancel button is enabled;
 //   - hidden or disabled controls cannot be clicked or typed into.
@@ -39,6 +42,7 @@
 
 #include "platform/Dialogs.h"
 #include "platform/FileSystem.h"
+#include "platform/sim/SimShell.h"
 
 namespace sim {
 
@@ -85,11 +89,16 @@ struct SimBrowse {
     std::vector<std::string> validateFailures;  // texts sent with BFFM_VALIDATEFAILEDA
     std::vector<std::string> foldersMade;       // by "Make New Folder"
     std::optional<std::string> chosen;          // the folder returned; nothing when cancelled
+    bool comInitialised = false;     // the component system was initialised (known with UseShell)
 };
 
 class SimDialogs final : public platform::Dialogs {
 public:
     explicit SimDialogs(platform::FileSystem& files);
+
+    // The shell whose component system the folder browser's new dialog
+    // style needs: each browse records whether it was initialised.
+    void UseShell(const SimShell& shell) { shell_ = &shell; }
 
     // --- The scripted user: each adds a step and returns *this. -------------
     // Clicks the button `id` of the active modal dialog or of a dialog inside
@@ -124,6 +133,11 @@ public:
     // The next step is input typed ahead while the program is busy: it waits
     // in the input queue, and DiscardInput drops it.
     SimDialogs& TypedAhead();
+
+    // Enter pressed now, from inside a handler that keeps the program busy:
+    // it waits in the input queue ahead of the script's next step, until
+    // DiscardInput drops it.
+    void PressEnterWhileBusy();
 
     [[nodiscard]] std::size_t StepsLeft() const { return script_.size(); }
 
@@ -199,6 +213,7 @@ private:
     };
     // The state of the browser while it runs.
     struct Browser {
+        const platform::BrowseInfo* info = nullptr;
         platform::Window window = 0;
         std::optional<std::string> selection;  // nothing: the desktop, or an item that is no folder
         bool nonFolderItem = false;            // an item OK accepts that is no file-system folder
@@ -239,11 +254,15 @@ private:
     void UpdateDefaultButton(platform::Window focused);
 
     void RunDialogStep(const Step& step);
+    [[nodiscard]] bool TakesInput(platform::Window control);
+    void ClickStep(const Step& step);
+    void FocusOrTypeStep(const Step& step);
     void ClickButton(platform::Window button);
     platform::Window FindButton(const Step& step);
     void SendCommand(platform::Window dialog, int id, int code);
     bool RunBrowserStep(const Step& step, const platform::BrowseInfo& info, Browser& browser, SimBrowse& record,
                         platform::ItemList& result);
+    void SelectInBrowser(Browser& browser, std::optional<std::string> folder, bool nonFolderItem);
     bool PressBrowserOk(const platform::BrowseInfo& info, Browser& browser, SimBrowse& record,
                         platform::ItemList& result);
     platform::ItemList NewItemList(std::optional<std::string> path);
@@ -265,6 +284,7 @@ private:
     std::vector<SimBrowse> browses_;
     std::map<platform::ItemList, std::optional<std::string>> items_;
     Browser* browser_ = nullptr;  // the browser while it runs
+    const SimShell* shell_ = nullptr;
     platform::ItemList nextItemList_ = 0x5000;
 };
 

@@ -2,6 +2,9 @@
 // input as the dialog manager receives it: modal and child dialogs from the
 // templates, placement, data exchange, automatic buttons, Enter, Escape and
 // the close box, owned message boxes and the folder browser.
+#include <algorithm>
+#include <vector>
+
 #include "framework/Dialog.h"
 #include "tests/contract/Contract.h"
 #include "tests/contract/TestDialogs.h"
@@ -11,12 +14,16 @@ namespace {
 using ScopeFrame = testdialogs::Frame<testdialogs::ScopePage>;
 using OptionsFrame = testdialogs::Frame<testdialogs::OptionsPage>;
 
-// The window manager, the program's strings and the user of one test.
+// The window manager, the program's strings and the user of one test, who
+// must have taken every step of the script by the end of the test.
 struct Desk {
     explicit Desk(contract::Backend& from)
         : windows(from.Dialogs()), resources(from.System().resources), user(from.User()) {
         resources.UseOwnModule();
     }
+    ~Desk() { CHECK_EQ(user.StepsLeft(), std::size_t{0}); }
+    Desk(const Desk&) = delete;
+    Desk& operator=(const Desk&) = delete;
     platform::Dialogs& windows;
     platform::Resources& resources;
     contract::User& user;
@@ -33,7 +40,6 @@ CONTRACT_TEST(Dialog, ModalEndsWithTheValueGivenToEndDialogAndTakesItsPagesAlong
     CHECK_EQ(frame.GetSafeHwnd(), platform::Window{0});
     CHECK(frame.page != nullptr);
     CHECK_EQ(frame.page->GetSafeHwnd(), platform::Window{0});
-    CHECK_EQ(d.user.StepsLeft(), std::size_t{0});
 }
 
 CONTRACT_TEST(Dialog, ChildPageIsCreatedHiddenAndPlacedBesideThePicture) {
@@ -54,6 +60,28 @@ CONTRACT_TEST(Dialog, ChildPageIsCreatedHiddenAndPlacedBesideThePicture) {
     d.user.PressEnter();
     CHECK_EQ(frame.DoModal(), platform::DialogResult{platform::cmd::Ok});
     CHECK_EQ(frame.okCalls, 1);
+}
+
+// A child dialog (DS_CONTROL) created hidden gets no default focus, even
+// when its OnInitDialog asks for it: the focus stays where it was.
+CONTRACT_TEST(Dialog, HiddenChildPageTakesNoFocusWhateverItsInitAnswers) {
+    Desk d(backend);
+    ScopeFrame frame(d.windows, d.resources);
+    std::vector<platform::Window> focusAfterCreate;
+    frame.onBack = [&] {
+        for (const bool defaultFocus : {true, false}) {
+            testdialogs::ScopePage page(frame);
+            page.defaultFocus = defaultFocus;
+            page.Create();
+            focusAfterCreate.push_back(d.windows.GetFocus());
+        }
+    };
+    platform::Window back = 0;
+    d.user.Click(IDC_BACK);
+    d.user.Then([&] { back = frame.GetDlgItem(IDC_BACK).GetSafeHwnd(); });
+    d.user.Click(IDC_NEXT);
+    CHECK_EQ(frame.DoModal(), platform::DialogResult{platform::cmd::Ok});
+    CHECK(focusAfterCreate == (std::vector<platform::Window>{back, back}));
 }
 
 CONTRACT_TEST(Dialog, RadioClicksKeepOneButtonOfTheGroupAndDataExchangeReadsIt) {
@@ -115,6 +143,23 @@ CONTRACT_TEST(Dialog, EnterPressesTheDefaultButtonUnlessItIsDisabled) {
     CHECK_EQ(frame.DoModal(), platform::DialogResult{platform::cmd::Ok});
     CHECK_EQ(frame.okCalls, 1);
     CHECK_EQ(frame.backClicks, 1);
+}
+
+CONTRACT_TEST(Dialog, InputQueuedWhileBusyIsDroppedByDiscardInput) {
+    Desk d(backend);
+    ScopeFrame frame(d.windows, d.resources);
+    int backs = 0;
+    frame.onBack = [&] {
+        d.user.PressEnterWhileBusy();
+        if (++backs == 1) d.windows.DiscardInput();
+    };
+    d.user.Click(IDC_BACK);
+    d.user.Then([&] { CHECK_EQ(frame.okCalls, 0); });
+    // The second time the key stays queued, and presses Next.
+    d.user.Click(IDC_BACK);
+    CHECK_EQ(frame.DoModal(), platform::DialogResult{platform::cmd::Ok});
+    CHECK_EQ(frame.okCalls, 1);
+    CHECK_EQ(backs, 2);
 }
 
 CONTRACT_TEST(Dialog, DisablingTheFocusedButtonTakesTheFocusAway) {
@@ -210,6 +255,7 @@ CONTRACT_TEST(Dialog, BrowserOpensAtTheCallbacksSelectionAndReturnsIt) {
     auto& files = backend.System().files;
     CHECK(files.CreateDirectory(folder));
     std::vector<std::uint32_t> messages;
+    std::string lastSelection;
     ScopeFrame frame(d.windows, d.resources);
     platform::ItemList chosen = 0;
     frame.onBack = [&] {
@@ -218,9 +264,10 @@ CONTRACT_TEST(Dialog, BrowserOpensAtTheCallbacksSelectionAndReturnsIt) {
         info.title = "Select the folder where where Lumetra should be installed.";
         info.flags = platform::bif::ReturnOnlyFsDirs | platform::bif::EditBox | platform::bif::Validate |
                      platform::bif::NewDialogStyle;
-        info.callback = [&](platform::Window browser, std::uint32_t message, const std::string&) {
+        info.callback = [&](platform::Window browser, std::uint32_t message, const std::string& text) {
             messages.push_back(message);
             if (message == platform::bffm::Initialized) d.windows.SetBrowserSelection(browser, folder);
+            if (message == platform::bffm::SelChanged) lastSelection = text;
             return 0;
         };
         chosen = d.windows.BrowseForFolder(info);
@@ -230,7 +277,8 @@ CONTRACT_TEST(Dialog, BrowserOpensAtTheCallbacksSelectionAndReturnsIt) {
     d.user.Click(IDC_NEXT);
     CHECK_EQ(frame.DoModal(), platform::DialogResult{platform::cmd::Ok});
     CHECK(chosen != 0);
-    CHECK(!messages.empty() && messages.front() == platform::bffm::Initialized);
+    CHECK(std::find(messages.begin(), messages.end(), platform::bffm::Initialized) != messages.end());
+    CHECK_EQ(lastSelection, folder);
     CHECK_EQ(d.windows.PathFromItemList(chosen).value_or("(none)"), folder);
     CHECK(d.windows.FreeItemList(chosen));
     CHECK(files.RemoveDirectory(folder));

@@ -21,6 +21,7 @@ protected:
         machine.resources.UseOwnModule();
         dialogs.OnFailure([this](const std::string& why) { failures.push_back(why); });
     }
+    ~DialogFrameworkTest() override { EXPECT_EQ(dialogs.StepsLeft(), 0u) << dialogs.Dump(); }
 
     sim::Machine machine;
     sim::SimDialogs dialogs{machine.files};
@@ -149,6 +150,26 @@ TEST_F(DialogFrameworkTest, FolderBrowserChoices) {
     }
 }
 
+TEST_F(DialogFrameworkTest, BrowserTellsTheCallbackEverySelection) {
+    ASSERT_TRUE(machine.files.AddFolder("C:\\Data"));
+    std::vector<std::string> selections;
+    frame.onBack = [&] {
+        platform::BrowseInfo info{frame.GetSafeHwnd(), "Select", 0x71,
+                                  [&](platform::Window browser, std::uint32_t message, const std::string& text) {
+                                      if (message == platform::bffm::Initialized) {
+                                          dialogs.SetBrowserSelection(browser, "C:\\Data\\");
+                                      }
+                                      if (message == platform::bffm::SelChanged) selections.push_back(text);
+                                      return 0;
+                                  }};
+        EXPECT_EQ(dialogs.BrowseForFolder(info), 0u);
+    };
+    dialogs.Click(IDC_BACK).BrowseMakeFolder("New").BrowseSelectNonFolder().BrowseCancel().Click(IDC_NEXT);
+    EXPECT_EQ(frame.DoModal(), platform::cmd::Ok);
+    EXPECT_EQ(selections, (std::vector<std::string>{"C:\\Data", "C:\\Data\\New", ""}));
+    EXPECT_EQ(dialogs.Browses().at(0).foldersMade, std::vector<std::string>{"C:\\Data\\New"});
+}
+
 TEST_F(DialogFrameworkTest, BrowserOpensAtTheCallbacksSelectionAndOkWithoutOneIsAFailure) {
     frame.onBack = [&] {
         platform::BrowseInfo info{frame.GetSafeHwnd(), "Select", 0x71,
@@ -162,12 +183,15 @@ TEST_F(DialogFrameworkTest, BrowserOpensAtTheCallbacksSelectionAndOkWithoutOneIs
     };
     // A missing folder cannot be selected, so the browser stays on the
     // desktop, where OK is disabled for BIF_RETURNONLYFSDIRS.
+    dialogs.UseShell(machine.shell);
+    ASSERT_EQ(machine.shell.CoInitialize(), platform::hr::Ok);
     dialogs.Click(IDC_BACK).BrowseOk();
     EXPECT_EQ(frame.DoModal(), -1);
     ASSERT_EQ(failures.size(), 1u);
     EXPECT_NE(failures[0].find("OK is disabled"), std::string::npos);
     ASSERT_EQ(dialogs.Browses().size(), 1u);
     EXPECT_EQ(dialogs.Browses()[0].initialSelection, "");
+    EXPECT_TRUE(dialogs.Browses()[0].comInitialised);
 }
 
 }  // namespace
