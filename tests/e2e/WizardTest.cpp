@@ -177,15 +177,19 @@ TEST_P(WizardCancelTest, LeavesThePrefixUnchanged) {
     ASSERT_TRUE(CopySample(prefix, kVariant, kSetupFolder)) << "build the win32 preset first";
     const PrefixSnapshot before = prefix.Snapshot();
 
+    // A control that only that page has, by position.
+    constexpr int kPageMarks[] = {1003, 1000, 1013, 1008, 1010};
+    const int mark = kPageMarks[page];
     Script script;
     script.Look("wait:", "welcome");
     for (int i = 0; i < page; ++i) script.Do("press:1").Do("sleep:500");
-    script.AnswerBox(2, "confirm", "yes");
+    script.Look("dump", "page").AnswerBox(2, "confirm", "yes");
 
     GuiRun run = prefix.RunWithDriver(kSetupExe, {}, script.Steps(), 60);
     ASSERT_EQ(run.driver.exitCode, 0) << run.driver.output;
     EXPECT_FALSE(run.program.timedOut);
     const Looks looks(script, run);
+    ASSERT_NE(looks["page"].Find(mark), nullptr) << run.driver.output;
     EXPECT_EQ(TextOf(looks["confirm"], 0xFFFF), "Do you really want to cancel Lumetra setup?");
     EXPECT_EQ(Difference(before, prefix.Snapshot()), "");
 }
