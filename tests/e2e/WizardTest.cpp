@@ -168,6 +168,29 @@ TEST_P(WizardTest, InstallsAsTheUserChoosesAndStartsTheProduct) {
 INSTANTIATE_TEST_SUITE_P(Wine, WizardTest, testing::Values(Arch::Win32, Arch::Win64),
                          [](const auto& test) { return std::string(ArchName(test.param)); });
 
+// Over an earlier installation, the Destination page warns that its folder
+// holds a previous copy.
+TEST(WizardUpgradeTest, DestinationWarnsOfThePreviousCopy) {
+    WinePrefix prefix(Arch::Win32, Screen::Xvfb);
+    const std::string oldSetup = "C:\\Downloads\\Old";
+    ASSERT_TRUE(CopySample(prefix, "6.0.1.0", oldSetup)) << "build the win32 preset first";
+    const RunResult old = prefix.Run(oldSetup + "\\setup.exe", {"-s"}, kSetupSeconds);
+    ASSERT_EQ(old.exitCode, 0) << Describe(old);
+    ASSERT_TRUE(CopySample(prefix, kVariant, kSetupFolder));
+
+    Script script;
+    script.Look("wait:" + kFrameTitle, "welcome").Do("press:1").Look("wait:" + kAgreementTitle, "agreement");
+    script.Do("press:1").Look("waittext:1013:" + DefaultInstallDir(Arch::Win32), "destination");
+    script.AnswerBox(2, "confirm", "yes");
+
+    GuiRun run = prefix.RunWithDriver(kSetupExe, {}, script.Steps(), 60);
+    ASSERT_EQ(run.driver.exitCode, 0) << run.driver.output;
+    const Looks looks(script, run);
+    EXPECT_EQ(TextOf(looks["destination"], 1006),
+              "This folder already contains a previous copy of Lumetra 6. To upgrade or re-install that copy, please "
+              "do not change the destination folder.");
+}
+
 // A confirmed cancel on each page leaves the prefix as it was.
 class WizardCancelTest : public testing::TestWithParam<int> {};
 
