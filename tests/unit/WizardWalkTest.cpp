@@ -14,6 +14,7 @@
 #include "res/DialogStyles.h"
 #include "res/ResourceTables.h"
 #include "tests/unit/InstallFixtures.h"
+#include "wizard/SetupDlg.h"
 
 namespace {
 
@@ -500,5 +501,33 @@ TEST_P(CancelOnPage, LeavesTheMachineUnchanged) {
 }
 
 INSTANTIATE_TEST_SUITE_P(Pages, CancelOnPage, ::testing::Range(0, 5));
+
+}  // namespace
+
+namespace {
+
+// Back and Next sent to the frame once the installation has run (as another
+// program may post them, past the disabled button) change nothing: the
+// finished page stays until Finish.
+TEST(WizardFrame, IgnoresBackAfterTheInstallation) {
+    WizardRun run;
+    run.state.installDir = kDefaultDir;
+    run.state.freshInstall = 1;
+    run.state.sourceDir = fixtures::kSetupFolder;
+    run.state.groupName = "Lumetra 6";
+    run.state.productVersion = {6, 1, 0, 0};
+    wizard::CSetupDlg frame(run.m.System(), run.state);
+    ToFinished(run.dialogs);
+    run.dialogs.Then([&] {
+        frame.OnBack();
+        EXPECT_EQ(frame.Position(), wizard::kInstallingPosition);
+        EXPECT_EQ(run.Page(), IDD_START);
+        EXPECT_TRUE(run.Visible(IDD_START, IDC_RUN_AFTER));
+    });
+    run.dialogs.Click(IDC_NEXT);
+
+    EXPECT_EQ(frame.DoModal(), platform::cmd::Ok);
+    EXPECT_TRUE(run.failures.empty()) << run.failures.front();
+}
 
 }  // namespace
