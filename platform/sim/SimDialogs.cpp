@@ -626,7 +626,8 @@ platform::ItemList SimDialogs::NewItemList(std::optional<std::string> path) {
 }
 
 platform::ItemList SimDialogs::BrowseForFolder(const platform::BrowseInfo& info) {
-    browses_.push_back({info.owner, info.title, info.flags, {}, {}, {}, std::nullopt});
+    browses_.push_back({info.owner, info.title, info.flags, {}, {}, {}, std::nullopt,
+                        shell_ != nullptr && shell_->ComInitialised()});
     const std::size_t index = browses_.size() - 1;
     if (failed_) return 0;
     SimWindow window;

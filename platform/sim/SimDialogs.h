@@ -39,6 +39,7 @@
 
 #include "platform/Dialogs.h"
 #include "platform/FileSystem.h"
+#include "platform/sim/SimShell.h"
 
 namespace sim {
 
@@ -85,11 +86,16 @@ struct SimBrowse {
     std::vector<std::string> validateFailures;  // texts sent with BFFM_VALIDATEFAILEDA
     std::vector<std::string> foldersMade;       // by "Make New Folder"
     std::optional<std::string> chosen;          // the folder returned; nothing when cancelled
+    bool comInitialised = false;     // the component system was initialised (known with UseShell)
 };
 
 class SimDialogs final : public platform::Dialogs {
 public:
     explicit SimDialogs(platform::FileSystem& files);
+
+    // The shell whose component system the folder browser's new dialog
+    // style needs: each browse records whether it was initialised.
+    void UseShell(const SimShell& shell) { shell_ = &shell; }
 
     // --- The scripted user: each adds a step and returns *this. -------------
     // Clicks the button `id` of the active modal dialog or of a dialog inside
@@ -265,6 +271,7 @@ private:
     std::vector<SimBrowse> browses_;
     std::map<platform::ItemList, std::optional<std::string>> items_;
     Browser* browser_ = nullptr;  // the browser while it runs
+    const SimShell* shell_ = nullptr;
     platform::ItemList nextItemList_ = 0x5000;
 };
 

@@ -25,6 +25,8 @@ public:
     [[nodiscard]] const std::vector<std::string>& OpenedDocuments() const { return opened_; }
     [[nodiscard]] const std::vector<StartedProgram>& StartedPrograms() const { return started_; }
     [[nodiscard]] int CoInitializeCalls() const { return coInitializeCalls_; }
+    // Whether the component system is initialised on the thread.
+    [[nodiscard]] bool ComInitialised() const { return initialised_; }
     [[nodiscard]] int AssociationNotifications() const { return notifications_; }
     [[nodiscard]] std::size_t LiveObjects() const { return objects_.size(); }
     // The text a saved link file holds for these fields.

@@ -11,12 +11,16 @@ namespace {
 using ScopeFrame = testdialogs::Frame<testdialogs::ScopePage>;
 using OptionsFrame = testdialogs::Frame<testdialogs::OptionsPage>;
 
-// The window manager, the program's strings and the user of one test.
+// The window manager, the program's strings and the user of one test, who
+// must have taken every step of the script by the end of the test.
 struct Desk {
     explicit Desk(contract::Backend& from)
         : windows(from.Dialogs()), resources(from.System().resources), user(from.User()) {
         resources.UseOwnModule();
     }
+    ~Desk() { CHECK_EQ(user.StepsLeft(), std::size_t{0}); }
+    Desk(const Desk&) = delete;
+    Desk& operator=(const Desk&) = delete;
     platform::Dialogs& windows;
     platform::Resources& resources;
     contract::User& user;
@@ -33,7 +37,6 @@ CONTRACT_TEST(Dialog, ModalEndsWithTheValueGivenToEndDialogAndTakesItsPagesAlong
     CHECK_EQ(frame.GetSafeHwnd(), platform::Window{0});
     CHECK(frame.page != nullptr);
     CHECK_EQ(frame.page->GetSafeHwnd(), platform::Window{0});
-    CHECK_EQ(d.user.StepsLeft(), std::size_t{0});
 }
 
 CONTRACT_TEST(Dialog, ChildPageIsCreatedHiddenAndPlacedBesideThePicture) {

@@ -5,6 +5,7 @@
 #include <filesystem>
 #include <set>
 
+#include "res/ResourceIds.h"
 #include "tests/e2e/WineHarness.h"
 
 namespace e2e {
@@ -69,6 +70,64 @@ TEST(GuiDriverTest, GivesUpOnADialogThatNeverComes) {
     EXPECT_NE(run.driver.output.find("error: wait:Another title: no dialog appeared"), std::string::npos)
         << run.driver.output;
     EXPECT_TRUE(run.program.timedOut);
+}
+
+// A frame with a page inside it: the driver tells the page shown (by its
+// template), which of the repeated ids lies where, the focus, and drives the
+// shell's folder browser.
+TEST(GuiDriverTest, ReadsPagesFocusAndDrivesTheFolderBrowser) {
+    ASSERT_TRUE(std::filesystem::exists(DialogProbeExe())) << "build the win32 preset first";
+    WinePrefix prefix(Arch::Win32, Screen::Xvfb);
+    std::filesystem::create_directories(prefix.DriveC() + "/Preselected");
+    std::filesystem::create_directories(prefix.DriveC() + "/Chosen/Folder");
+    GuiRun run = prefix.RunWithDriver(DialogProbeExe(), {"C:\\Preselected"},
+                                      {"wait:Lumetra Setup", "click:3", "waitbrowser", "browse:C:\\Chosen\\Folder",
+                                       "dump", "answer:ok", "wait:Lumetra Setup", "press:1"},
+                                      60);
+    ASSERT_EQ(run.driver.exitCode, 0) << run.driver.output;
+    EXPECT_EQ(run.program.exitCode, 1);
+    EXPECT_NE(run.program.output.find("chosen=C:\\Chosen\\Folder\r\n"), std::string::npos) << run.program.output;
+
+    auto windows = ParseDriverOutput(run.driver.output);
+    ASSERT_EQ(windows.size(), 4u) << run.driver.output;
+    const DriverWindow& frame = windows[0];
+    EXPECT_EQ(frame.kind, "dialog");
+    EXPECT_EQ(frame.ShownPage(), IDD_FOLDER);
+    EXPECT_EQ(frame.focus, IDC_NEXT);
+    ASSERT_NE(frame.Focused(), nullptr);
+    EXPECT_EQ(frame.Focused()->text, "&Next >");
+    EXPECT_EQ(frame.defaultButton, IDC_NEXT);
+    ASSERT_NE(frame.FindIn(0, IDC_SIDE_PICTURE), nullptr);
+    EXPECT_EQ(frame.FindIn(0, IDC_SIDE_PICTURE)->className, "Static");
+    ASSERT_NE(frame.FindIn(IDD_FOLDER, IDC_ALL_USERS), nullptr);
+    EXPECT_EQ(frame.FindIn(IDD_FOLDER, IDC_ALL_USERS)->className, "Button");
+    ASSERT_EQ(frame.pages.size(), 1u);
+    EXPECT_GT(frame.pages[0].x, 0);
+    EXPECT_GT(frame.pages[0].width, 0);
+
+    const DriverWindow& browser = windows[1];
+    EXPECT_EQ(browser.kind, "browser");
+    bool titleShown = false;
+    for (const auto& control : browser.controls) {
+        titleShown |= control.text == "Select the folder where where Lumetra should be installed.";
+    }
+    EXPECT_TRUE(titleShown) << run.driver.output;
+    EXPECT_EQ(windows[2].kind, "browser");
+    EXPECT_EQ(windows[3].ShownPage(), IDD_FOLDER);
+}
+
+TEST(GuiDriverTest, CancelsTheFolderBrowserAndRefusesAFolderItCannotSelect) {
+    ASSERT_TRUE(std::filesystem::exists(DialogProbeExe())) << "build the win32 preset first";
+    WinePrefix prefix(Arch::Win32, Screen::Xvfb);
+    GuiRun run = prefix.RunWithDriver(DialogProbeExe(), {"C:\\"},
+                                      {"wait:Lumetra Setup", "click:3", "waitbrowser", "answer:cancel",
+                                       "wait:Lumetra Setup", "click:3", "waitbrowser", "browse:C:\\No\\Such"},
+                                      30);
+    EXPECT_EQ(run.driver.exitCode, 1);
+    EXPECT_NE(run.driver.output.find("error: browse:C:\\No\\Such: the browser cannot select the folder"),
+              std::string::npos)
+        << run.driver.output;
+    EXPECT_NE(run.program.output.find("chosen=(cancelled)"), std::string::npos) << run.program.output;
 }
 
 }  // namespace

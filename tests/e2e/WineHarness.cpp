@@ -23,6 +23,8 @@
 #include <system_error>
 #include <thread>
 
+#include "res/ResourceTables.h"
+
 extern char** environ;
 
 namespace e2e {
@@ -566,6 +568,7 @@ std::string SetupExe() { return Win32BuildDir() + "/setup.exe"; }
 std::string ContractTestsExe() { return Win32BuildDir() + "/contract_tests.exe"; }
 std::string GuiDriverExe() { return Win32BuildDir() + "/tests/fixtures/GuiDriver/GuiDriver.exe"; }
 std::string MessageBoxProbeExe() { return Win32BuildDir() + "/tests/fixtures/MessageBoxProbe/MessageBoxProbe.exe"; }
+std::string DialogProbeExe() { return Win32BuildDir() + "/tests/fixtures/DialogProbe/DialogProbe.exe"; }
 std::string FileHolderExe() { return Win32BuildDir() + "/tests/fixtures/FileHolder/FileHolder.exe"; }
 
 std::string Difference(const PrefixSnapshot& before, const PrefixSnapshot& after) {
@@ -582,6 +585,60 @@ const DriverControl* DriverWindow::Find(int id) const {
     return nullptr;
 }
 
+const DriverControl* DriverWindow::FindIn(int templateId, int id) const {
+    int page = 0;
+    for (const auto& candidate : pages) {
+        if (templateId != 0 && candidate.templateId == templateId) page = candidate.index;
+    }
+    if (templateId != 0 && page == 0) return nullptr;
+    for (const auto& control : controls) {
+        if (control.id == id && control.page == page) return &control;
+    }
+    return nullptr;
+}
+
+const DriverControl* DriverWindow::Focused() const {
+    for (const auto& control : controls) {
+        if (control.focused) return &control;
+    }
+    return nullptr;
+}
+
+int DriverWindow::ShownPage() const {
+    for (const auto& page : pages) {
+        if (page.visible) return page.templateId;
+    }
+    return 0;
+}
+
+namespace {
+
+// The program's dialog template whose controls have these ids, in order.
+int TemplateWithIds(const std::vector<int>& ids) {
+    for (const auto& dialog : res::DialogTemplates()) {
+        std::vector<int> templateIds;
+        for (const auto& control : dialog.controls) templateIds.push_back(control.id);
+        if (templateIds == ids) return dialog.id;
+    }
+    return 0;
+}
+
+DriverPage ParsePage(std::map<std::string, std::string> fields) {
+    DriverPage page;
+    page.index = std::stoi(fields["index"]);
+    page.visible = fields["visible"] == "1";
+    page.x = std::stoi(fields["x"]);
+    page.y = std::stoi(fields["y"]);
+    page.width = std::stoi(fields["width"]);
+    page.height = std::stoi(fields["height"]);
+    std::istringstream ids(fields["ids"]);
+    for (std::string id; std::getline(ids, id, ',');) page.ids.push_back(std::stoi(id));
+    page.templateId = TemplateWithIds(page.ids);
+    return page;
+}
+
+}  // namespace
+
 std::vector<DriverWindow> ParseDriverOutput(const std::string& output) {
     std::vector<DriverWindow> windows;
     std::istringstream in(output);
@@ -597,7 +654,11 @@ std::vector<DriverWindow> ParseDriverOutput(const std::string& output) {
             if (fields["default"] != "none" && !fields["default"].empty()) {
                 window.defaultButton = std::stoi(fields["default"]);
             }
+            window.kind = fields["kind"];
+            if (fields["focus"] != "none" && !fields["focus"].empty()) window.focus = std::stoi(fields["focus"]);
             windows.push_back(window);
+        } else if (line.rfind("page ", 0) == 0 && !windows.empty()) {
+            windows.back().pages.push_back(ParsePage(Fields(line)));
         } else if (line.rfind("control ", 0) == 0 && !windows.empty()) {
             auto fields = Fields(line);
             DriverControl control;
@@ -607,6 +668,8 @@ std::vector<DriverWindow> ParseDriverOutput(const std::string& output) {
             control.visible = fields["visible"] == "1";
             control.enabled = fields["enabled"] == "1";
             if (fields.count("checked")) control.checked = std::stoi(fields["checked"]);
+            if (fields.count("page")) control.page = std::stoi(fields["page"]);
+            control.focused = fields["focused"] == "1";
             windows.back().controls.push_back(control);
         }
     }

@@ -45,6 +45,7 @@ std::string SourceDir();
 // The win32 build's programs, by the names the tests use.
 std::string SetupExe();
 std::string ContractTestsExe();
+std::string DialogProbeExe();
 std::string GuiDriverExe();
 std::string MessageBoxProbeExe();
 std::string FileHolderExe();
@@ -93,6 +94,20 @@ struct DriverControl {
     bool visible = false;
     bool enabled = false;
     std::optional<int> checked;  // check boxes and radio buttons only
+    int page = 0;                // the page it lies on (1-based), 0 for the window's own
+    bool focused = false;
+};
+
+// A dialog inside a window: a wizard's page.
+struct DriverPage {
+    int index = 0;               // 1-based, in the order of the window's children
+    bool visible = false;
+    int x = 0;                   // in the window's client area, pixels
+    int y = 0;
+    int width = 0;
+    int height = 0;
+    std::vector<int> ids;        // its controls, in creation order
+    int templateId = 0;          // the program's dialog template with these ids, 0 for none
 };
 
 struct DriverWindow {
@@ -100,10 +115,20 @@ struct DriverWindow {
     std::string process;
     std::string icon;  // none, exclamation, question, hand, asterisk or other
     std::optional<int> defaultButton;
+    std::string kind;                 // dialog, messagebox or browser
+    std::optional<int> focus;         // the id of the focused control
+    std::vector<DriverPage> pages;
     std::vector<DriverControl> controls;
 
     // The first control with this id, or nullptr.
     const DriverControl* Find(int id) const;
+    // The control with this id on the page made from template `templateId`
+    // (0: among the window's own controls), or nullptr.
+    const DriverControl* FindIn(int templateId, int id) const;
+    // The control with the focus, or nullptr.
+    const DriverControl* Focused() const;
+    // The template of the visible page, 0 when none is shown.
+    int ShownPage() const;
 };
 
 // Every window record in the driver's output, in order.

@@ -21,6 +21,7 @@ protected:
         machine.resources.UseOwnModule();
         dialogs.OnFailure([this](const std::string& why) { failures.push_back(why); });
     }
+    ~DialogFrameworkTest() override { EXPECT_EQ(dialogs.StepsLeft(), 0u) << dialogs.Dump(); }
 
     sim::Machine machine;
     sim::SimDialogs dialogs{machine.files};
@@ -162,12 +163,15 @@ TEST_F(DialogFrameworkTest, BrowserOpensAtTheCallbacksSelectionAndOkWithoutOneIs
     };
     // A missing folder cannot be selected, so the browser stays on the
     // desktop, where OK is disabled for BIF_RETURNONLYFSDIRS.
+    dialogs.UseShell(machine.shell);
+    ASSERT_EQ(machine.shell.CoInitialize(), platform::hr::Ok);
     dialogs.Click(IDC_BACK).BrowseOk();
     EXPECT_EQ(frame.DoModal(), -1);
     ASSERT_EQ(failures.size(), 1u);
     EXPECT_NE(failures[0].find("OK is disabled"), std::string::npos);
     ASSERT_EQ(dialogs.Browses().size(), 1u);
     EXPECT_EQ(dialogs.Browses()[0].initialSelection, "");
+    EXPECT_TRUE(dialogs.Browses()[0].comInitialised);
 }
 
 }  // namespace
