@@ -30,17 +30,17 @@ std::optional<std::string> GroupOfLink(platform::CodePage& codePage, const std::
 std::string ReadRegString(platform::System& system, platform::RegKey root, const std::string& subKey,
                           const std::string& valueName) {
     auto& registry = system.registry;
-    platform::RegKey key = 0;
-    if (registry.OpenKey(root, subKey, platform::RegAccess::Read, key) != platform::err::Success) return {};
+    platform::RegKey opened = 0;
+    if (registry.OpenKey(root, subKey, platform::RegAccess::Read, opened) != platform::err::Success) return {};
+    const platform::ScopedRegKey key(registry, opened);
     platform::RegValue value;
     std::string result;
-    if (registry.QueryValue(key, valueName, kRegStringBuffer, value) == platform::err::Success) {
+    if (registry.QueryValue(key.Get(), valueName, kRegStringBuffer, value) == platform::err::Success) {
         // The text ends at its zero. Data that fills the whole buffer without
         // one is no string the buffer can hold, and reads as empty.
         const std::size_t end = value.bytes.find('\0');
         if (end != std::string::npos || value.bytes.size() < kRegStringBuffer) result = value.bytes.substr(0, end);
     }
-    registry.CloseKey(key);
     return result;
 }
 
@@ -95,9 +95,11 @@ bool ReadPreviousScope(platform::System& system) {
 
 void RecoverGroupName(platform::System& system, app::SetupState& state) {
     auto& files = system.files;
-    platform::FileHandle log = files.OpenText(app::path::Join(system.codePage, state.installDir, app::kInstallLogName));
-    if (log == 0) log = files.OpenText(app::path::Join(system.codePage, state.installDir, app::kOldInstallLogName));
-    if (log == 0) return;
+    auto inInstallFolder = [&](const char* name) { return app::path::Join(system.codePage, state.installDir, name); };
+    platform::FileHandle opened = files.OpenText(inInstallFolder(app::kInstallLogName));
+    if (!opened) opened = files.OpenText(inInstallFolder(app::kOldInstallLogName));
+    if (!opened) return;
+    const platform::ScopedFile log(files, opened);
 
     const app::ShellFolderNames& scope = app::ShellFoldersFor(state.allUsers != 0);
     std::string programs = ReadRegString(system, scope.root, app::kShellFoldersKey, scope.programs);
@@ -111,12 +113,11 @@ void RecoverGroupName(platform::System& system, app::SetupState& state) {
 
     const std::string_view tag = uninstall::TagOf(uninstall::LogEntryKind::ShellLink);
     std::string line;
-    while (uninstall::ReadLogLine(system, log, line)) {
+    while (uninstall::ReadLogLine(system, log.Get(), line)) {
         if (!uninstall::BeginsWithTag(line, tag)) continue;
         if (auto group = GroupOfLink(system.codePage, line.substr(tag.size()), programs, startup))
             state.groupName = std::move(*group);
     }
-    files.CloseFile(log);
 }
 
 }  // namespace install

@@ -143,10 +143,10 @@ bool RunningOnWow64(platform::System& system, const app::SetupState& state) {
 
 void DeployManifest(platform::System& system, const app::SetupState& state, const std::string& manifestPath) {
     const bool wow64 = RunningOnWow64(system, state);
-    platform::FileHandle manifest = system.files.OpenText(manifestPath);
-    if (manifest == 0) return;
+    platform::ScopedFile manifest(system.files, system.files.OpenText(manifestPath));
+    if (!manifest) return;
     std::string line;
-    while (uninstall::ReadLogLine(system, manifest, line)) {
+    while (uninstall::ReadLogLine(system, manifest.Get(), line)) {
         for (const ManifestRule& rule : kManifestRules) {
             // On a 32-bit system "File Copy x64: " lines are not even tested.
             if (rule.action == ManifestAction::CopyOn64BitWindows && !wow64) continue;
@@ -156,7 +156,6 @@ void DeployManifest(platform::System& system, const app::SetupState& state, cons
             break;
         }
     }
-    system.files.CloseFile(manifest);
 }
 
 int CopyMatchingFiles(platform::System& system, const std::string& pattern, const std::string& destinationFolder,
@@ -164,8 +163,8 @@ int CopyMatchingFiles(platform::System& system, const std::string& pattern, cons
     auto& files = system.files;
     const std::string searchPath = WithSeparator(system.codePage, sourceFolder) + pattern;
     platform::FindData found;
-    platform::FindHandle search = files.FindFirst(searchPath, found);
-    if (search == 0) return 0;
+    platform::ScopedFind search(files, files.FindFirst(searchPath, found));
+    if (!search) return 0;
 
     if (!files.GetFileAttributes(destinationFolder)) CreateFolderPath(system, destinationFolder);
 
@@ -186,8 +185,7 @@ int CopyMatchingFiles(platform::System& system, const std::string& pattern, cons
         // among the matches cannot be, and so stops the copy there.
         if (!CopyFileReplacing(system, found.name, fromFolder, toFolder)) break;
         ++copied;
-    } while (files.FindNext(search, found));
-    files.FindClose(search);
+    } while (files.FindNext(search.Get(), found));
     return copied;
 }
 

@@ -123,17 +123,16 @@ std::string ApplyCommandLineOptions(platform::System& system, const std::vector<
 }
 
 std::string ReadHomePageQuery(platform::System& system, const std::string& path) {
-    platform::FileHandle file = system.files.OpenText(path);
-    if (file == 0) return {};
+    platform::ScopedFile file(system.files, system.files.OpenText(path));
+    if (!file) return {};
     std::string query;
     std::string line;
-    while (system.files.ReadLine(file, kHomePageLineBufferSize, line)) {
+    while (system.files.ReadLine(file.Get(), kHomePageLineBufferSize, line)) {
         if (line.rfind("URL=http://", 0) != 0) continue;
         std::size_t mark = platform::text::FindChar(system.codePage, line, '?');
         if (mark != platform::text::npos) query = line.substr(mark);
         break;
     }
-    system.files.CloseFile(file);
     return query;
 }
 

@@ -85,11 +85,11 @@ void CopyConfigurationFiles(platform::System& system, const app::SetupState& sta
 
 bool WriteRegString(platform::System& system, platform::RegKey root, const std::string& subKey,
                     const std::string& valueName, const std::string& data) {
-    platform::RegKey key = 0;
-    if (system.registry.CreateKey(root, subKey, key) != platform::err::Success) return false;
+    platform::RegKey created = 0;
+    if (system.registry.CreateKey(root, subKey, created) != platform::err::Success) return false;
+    const platform::ScopedRegKey key(system.registry, created);
     const long result =
-        system.registry.SetValue(key, valueName, platform::RegType::Sz, platform::StringValueBytes(data));
-    system.registry.CloseKey(key);
+        system.registry.SetValue(key.Get(), valueName, platform::RegType::Sz, platform::StringValueBytes(data));
     return result == platform::err::Success;
 }
 

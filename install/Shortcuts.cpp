@@ -75,11 +75,30 @@ void CreateIntermediateGroupFolders(platform::System& system, const std::string&
     }
 }
 
+// A shell folder that cannot be read is empty; its shortcuts are then not
+// made, rather than put at the root of the current drive.
 void CreateProductShortcutIn(platform::System& system, app::SetupState& state, const char* folderValue) {
     const app::ShellFolderNames& names = app::ShellFoldersFor(state.allUsers != 0);
     const std::string folder = ReadRegString(system, names.root, app::kShellFoldersKey, folderValue);
+    if (folder.empty()) return;
     (void)CreateShortcut(system, state, InInstallFolder(system, state, app::kProductExecutable),
                          folder + "\\" + LinkName(system, IDS_PRODUCT_NAME), AppDataIf(true));
+}
+
+// Steps 3. to 6.: the group folder, logged whether or not it could be
+// created, and the four group shortcuts when it exists.
+void CreateGroupShortcuts(platform::System& system, app::SetupState& state, const std::string& programs) {
+    CreateIntermediateGroupFolders(system, programs, state.groupName);
+    const std::string groupFolder = programs + "\\" + state.groupName;
+    (void)system.files.CreateDirectory(groupFolder);
+    uninstall::AppendLogLine(system, InInstallFolder(system, state, app::kInstallLogName),
+                             std::string(uninstall::TagOf(uninstall::LogEntryKind::MadeDir)) + groupFolder);
+    if (!system.files.Exists(groupFolder)) return;
+    for (const auto& shortcut : kGroupShortcuts) {
+        (void)CreateShortcut(system, state, InInstallFolder(system, state, shortcut.targetName),
+                             groupFolder + "\\" + LinkName(system, shortcut.nameId),
+                             AppDataIf(shortcut.workInAppData));
+    }
 }
 
 }  // namespace
@@ -88,28 +107,16 @@ void CreateProgramShortcuts(platform::System& system, app::SetupState& state) {
     // 1. The programs folder, and with it the scope.
     const std::string programs = ProgramsFolder(system, state);
 
-    // 2. to 4. The group folder and its intermediate levels.
+    // 2. The group name, trimmed in place.
     app::NormalizePath(system.codePage, state.groupName);
-    CreateIntermediateGroupFolders(system, programs, state.groupName);
-    const std::string groupFolder = programs + "\\" + state.groupName;
-    (void)system.files.CreateDirectory(groupFolder);
 
-    // 5. Logged whether or not it could be created.
-    uninstall::AppendLogLine(system, InInstallFolder(system, state, app::kInstallLogName),
-                             std::string(uninstall::TagOf(uninstall::LogEntryKind::MadeDir)) + groupFolder);
-
-    // 6. The four group shortcuts.
-    if (system.files.Exists(groupFolder)) {
-        for (const auto& shortcut : kGroupShortcuts) {
-            (void)CreateShortcut(system, state, InInstallFolder(system, state, shortcut.targetName),
-                                 groupFolder + "\\" + LinkName(system, shortcut.nameId),
-                                 AppDataIf(shortcut.workInAppData));
-        }
-    }
+    // 3. to 6. The program group, only below a programs folder that could be read.
+    if (!programs.empty()) CreateGroupShortcuts(system, state, programs);
 
     // 7. and 8. Desktop and start-up shortcuts.
-    if (state.desktopIcon) CreateProductShortcutIn(system, state, app::ShellFoldersFor(state.allUsers != 0).desktop);
-    if (state.autoStart) CreateProductShortcutIn(system, state, app::ShellFoldersFor(state.allUsers != 0).startup);
+    const app::ShellFolderNames& folders = app::ShellFoldersFor(state.allUsers != 0);
+    if (state.desktopIcon) CreateProductShortcutIn(system, state, folders.desktop);
+    if (state.autoStart) CreateProductShortcutIn(system, state, folders.startup);
 }
 
 bool GroupLinksFit(platform::System& system, const std::string& group) {

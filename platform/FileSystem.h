@@ -9,6 +9,8 @@
 #include <optional>
 #include <string>
 
+#include "platform/Handle.h"
+
 namespace platform {
 
 // FILE_ATTRIBUTE_* values.
@@ -28,8 +30,8 @@ struct FindData {
 };
 
 // Search and open-file handles; 0 is "no handle".
-using FindHandle = std::uintptr_t;
-using FileHandle = std::uintptr_t;
+using FindHandle = Handle<struct FindHandleKind>;
+using FileHandle = Handle<struct FileHandleKind>;
 
 enum class IfExists { Overwrite, Fail };
 
@@ -116,6 +118,11 @@ public:
     // GetWindowsDirectoryA.
     [[nodiscard]] virtual std::string GetWindowsDirectory() = 0;
 };
+
+// A folder search, ended with FindClose, and a text file opened with
+// OpenText, closed with fclose, when the owner goes out of scope.
+using ScopedFind = ScopedHandle<FindHandle, FileSystem, &FileSystem::FindClose>;
+using ScopedFile = ScopedHandle<FileHandle, FileSystem, &FileSystem::CloseFile>;
 
 // How another process holds a file open. Only tests use this: the logic
 // meets files in use, it never makes them.

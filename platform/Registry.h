@@ -7,11 +7,13 @@
 #include <cstdint>
 #include <string>
 
+#include "platform/Handle.h"
+
 namespace platform {
 
 // A key handle. The root keys are predefined handles with the values that
 // Windows gives them; opened keys are handles that the backend hands out.
-using RegKey = std::uintptr_t;
+using RegKey = Handle<struct RegKeyKind>;
 inline constexpr RegKey kClassesRoot = 0x80000000u;
 inline constexpr RegKey kCurrentUser = 0x80000001u;
 inline constexpr RegKey kLocalMachine = 0x80000002u;
@@ -71,6 +73,10 @@ public:
     // RegCloseKey(key). Closing a root key is harmless.
     virtual long CloseKey(RegKey key) = 0;
 };
+
+// An opened key, closed with RegCloseKey when the owner goes out of scope.
+// Closing a root key is harmless, so an owner may hold one.
+using ScopedRegKey = ScopedHandle<RegKey, Registry, &Registry::CloseKey>;
 
 // A REG_SZ value's bytes for a text: the text and its terminating zero.
 inline std::string StringValueBytes(const std::string& text) { return text + '\0'; }

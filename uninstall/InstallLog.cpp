@@ -121,24 +121,23 @@ std::string SplitRemovalOperand(platform::CodePage& codePage, std::string_view l
 }
 
 void RemoveLoggedLinks(platform::System& system, const std::string& logPath) {
-    platform::FileHandle log = system.files.OpenText(logPath);
-    if (log == 0) return;
+    platform::ScopedFile log(system.files, system.files.OpenText(logPath));
+    if (!log) return;
     // Shortcuts first, so that their folders are empty when the second pass
     // comes to them.
-    ForEachEntry(system, log, LogEntryKind::ShellLink,
+    ForEachEntry(system, log.Get(), LogEntryKind::ShellLink,
                  [&](const std::string& link) { (void)system.files.DeleteFile(link); });
-    system.files.Rewind(log);
-    ForEachEntry(system, log, LogEntryKind::MadeDir,
+    system.files.Rewind(log.Get());
+    ForEachEntry(system, log.Get(), LogEntryKind::MadeDir,
                  [&](const std::string& folder) { RemoveFolderAndEmptyParents(system, folder); });
-    system.files.CloseFile(log);
 }
 
 void RemoveLoggedFiles(platform::System& system, const std::string& logPath, const std::string& folder,
                        std::optional<LogEntryKind> only) {
-    platform::FileHandle log = system.files.OpenText(logPath);
-    if (log == 0) return;
+    platform::ScopedFile log(system.files, system.files.OpenText(logPath));
+    if (!log) return;
     std::string line;
-    while (ReadLogLine(system, log, line)) {
+    while (ReadLogLine(system, log.Get(), line)) {
         for (LogEntryKind kind : kFileTags) {
             if (only && *only != kind) continue;
             const std::string_view tag = TagOf(kind);
@@ -147,19 +146,18 @@ void RemoveLoggedFiles(platform::System& system, const std::string& logPath, con
         }
     }
     // Files before folders: a listed folder can only go once it is empty.
-    system.files.Rewind(log);
-    ForEachEntry(system, log, LogEntryKind::MakeDir, [&](const std::string& subFolder) {
+    system.files.Rewind(log.Get());
+    ForEachEntry(system, log.Get(), LogEntryKind::MakeDir, [&](const std::string& subFolder) {
         (void)system.files.RemoveDirectory(folder + "\\" + subFolder);
     });
-    system.files.CloseFile(log);
 }
 
 int DeleteMatchingFiles(platform::System& system, const std::string& pattern, const std::string& folder) {
     auto& files = system.files;
     const std::string base = FolderPrefix(system.codePage, folder);
     platform::FindData found;
-    platform::FindHandle search = files.FindFirst(base + pattern, found);
-    if (search == 0) return 0;
+    platform::ScopedFind search(files, files.FindFirst(base + pattern, found));
+    if (!search) return 0;
 
     // Matches lie in the pattern's sub-folder, if it names one.
     const std::size_t lastSlash = text::FindLastChar(system.codePage, pattern, '\\');
@@ -176,8 +174,7 @@ int DeleteMatchingFiles(platform::System& system, const std::string& pattern, co
         if (auto attributes = files.GetFileAttributes(path))
             (void)files.SetFileAttributes(path, *attributes & ~(platform::attr::ReadOnly | platform::attr::Hidden));
         if (files.DeleteFile(path)) ++deleted;
-    } while (files.FindNext(search, found));
-    files.FindClose(search);
+    } while (files.FindNext(search.Get(), found));
     return deleted;
 }
 

@@ -218,8 +218,8 @@ private:
     std::string windowsFolder_ = "C:\\windows";
     bool restartServiceAvailable_ = true;
     std::vector<RestartOperation> pending_;
-    std::map<std::uintptr_t, TextFile> textFiles_;
-    std::map<std::uintptr_t, Search> searches_;
+    std::map<platform::FileHandle, TextFile> textFiles_;
+    std::map<platform::FindHandle, Search> searches_;
     std::map<std::uintptr_t, Held> holds_;
     std::uintptr_t nextHandle_ = 1;
     unsigned nextTempNumber_ = 1;

@@ -242,11 +242,11 @@ SimRegistry::SimRegistry(Faults& faults)
 SimRegistry::~SimRegistry() = default;
 
 SimRegistry::Key* SimRegistry::RootKey(RegKey root) const {
-    switch (root) {
-        case platform::kClassesRoot: return classesRoot_.get();
-        case platform::kCurrentUser: return currentUser_.get();
-        case platform::kLocalMachine: return localMachine_.get();
-        case platform::kUsers: return users_.get();
+    switch (root.value()) {
+        case platform::kClassesRoot.value(): return classesRoot_.get();
+        case platform::kCurrentUser.value(): return currentUser_.get();
+        case platform::kLocalMachine.value(): return localMachine_.get();
+        case platform::kUsers.value(): return users_.get();
         default: return nullptr;
     }
 }

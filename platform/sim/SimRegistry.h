@@ -138,7 +138,7 @@ private:
     std::string currentUserSid_;
     std::map<std::string, std::shared_ptr<Key>> unloadedHives_;  // by upper-cased SID
     std::map<platform::RegKey, Handle> handles_;
-    platform::RegKey nextHandle_ = 0x100;
+    std::uintptr_t nextHandle_ = 0x100;
 };
 
 }  // namespace sim

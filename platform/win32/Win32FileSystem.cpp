@@ -13,8 +13,8 @@ namespace platform::win32 {
 
 namespace {
 
-HANDLE AsHandle(std::uintptr_t value) { return reinterpret_cast<HANDLE>(value); }
-std::FILE* AsFile(platform::FileHandle file) { return reinterpret_cast<std::FILE*>(file); }
+HANDLE AsHandle(platform::FindHandle search) { return reinterpret_cast<HANDLE>(search.value()); }
+std::FILE* AsFile(platform::FileHandle file) { return reinterpret_cast<std::FILE*>(file.value()); }
 
 platform::FindData FromFindData(const WIN32_FIND_DATAA& data) {
     return {static_cast<std::uint32_t>(data.dwFileAttributes), data.cFileName};
@@ -66,7 +66,7 @@ platform::FindHandle Win32FileSystem::FindFirst(const std::string& pattern, plat
     HANDLE search = FindFirstFileA(pattern.c_str(), &data);
     if (search == INVALID_HANDLE_VALUE) return 0;
     found = FromFindData(data);
-    return reinterpret_cast<platform::FindHandle>(search);
+    return reinterpret_cast<std::uintptr_t>(search);
 }
 
 bool Win32FileSystem::FindNext(platform::FindHandle search, platform::FindData& found) {
@@ -81,7 +81,7 @@ void Win32FileSystem::FindClose(platform::FindHandle search) { ::FindClose(AsHan
 bool Win32FileSystem::Exists(const std::string& path) { return _access(path.c_str(), 0) == 0; }
 
 platform::FileHandle Win32FileSystem::OpenText(const std::string& path) {
-    return reinterpret_cast<platform::FileHandle>(std::fopen(path.c_str(), "rt"));
+    return reinterpret_cast<std::uintptr_t>(std::fopen(path.c_str(), "rt"));
 }
 
 bool Win32FileSystem::ReadLine(platform::FileHandle file, std::size_t bufferSize, std::string& line) {
@@ -198,7 +198,7 @@ void Win32FileLocks::Release(std::uintptr_t hold) {
     if (it->second.how == platform::InUse::RefuseDelete) {
         FreeLibrary(reinterpret_cast<HMODULE>(hold));
     } else {
-        CloseHandle(AsHandle(hold));
+        CloseHandle(reinterpret_cast<HANDLE>(hold));
     }
     if (--it->second.count == 0) held_.erase(it);
 }

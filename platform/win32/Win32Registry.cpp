@@ -11,8 +11,8 @@ namespace platform::win32 {
 
 namespace {
 
-HKEY Native(RegKey key) { return reinterpret_cast<HKEY>(key); }
-RegKey Portable(HKEY key) { return reinterpret_cast<RegKey>(key); }
+HKEY Native(RegKey key) { return reinterpret_cast<HKEY>(key.value()); }
+RegKey Portable(HKEY key) { return reinterpret_cast<std::uintptr_t>(key); }
 
 REGSAM NativeAccess(RegAccess access) {
     switch (access) {

@@ -9,6 +9,7 @@
 #include "install/InstallProcedure.h"
 #include "res/ResourceTables.h"
 #include "tests/unit/InstallFixtures.h"
+#include "tests/unit/MachineSnapshot.h"
 
 namespace {
 
@@ -155,68 +156,203 @@ TEST_P(ConfigurationFiles, ComeFromBesideTheArchive) {
 INSTANTIATE_TEST_SUITE_P(Cases, ConfigurationFiles, ::testing::ValuesIn(kConfigCases),
                          [](const auto& test) { return std::string(test.param.name); });
 
-// What an installation leaves: every file below the installation folder and
-// the shell folders, and every value of the three registered keys.
-std::set<std::string> InstalledItems(sim::Machine& m) {
-    std::set<std::string> items;
-    for (const char* key : {kSettingsKey, kAppPathKey, kUninstallKey}) {
-        for (const char* name : {"AllUsers", "Path", "", "Contact", "DisplayName", "DisplayVersion", "Publisher",
-                                 "UninstallString", "URLInfoAbout"}) {
-            if (m.registry.GetString(platform::kLocalMachine, key, name)) items.insert(std::string(key) + ":" + name);
-        }
-    }
-    std::string dump = m.files.Dump();
-    std::size_t at = 0;
-    while (at < dump.size()) {
-        std::size_t end = dump.find('\n', at);
-        if (end == std::string::npos) end = dump.size();
-        const std::string line = dump.substr(at, end - at);
-        if (line.find(kInstallDir) != std::string::npos || line.find(".lnk") != std::string::npos)
-            items.insert(line.substr(0, line.find("  ")));
-        at = end + 1;
+// --- Any single failing call -------------------------------------------------------------
+
+// The machine's items with the install log's lines as items of their own
+// ("log:" and the line), so that one lost entry shows as one item.
+fixtures::Snapshot ItemsWithLogLines(const sim::Machine& m) {
+    fixtures::Snapshot items = fixtures::TakeSnapshot(m);
+    const auto log = items.find(std::string("file:") + kInstallDir + "\\OrvUnInst.log");
+    if (log == items.end()) return items;
+    const std::string bytes = log->second.substr(log->second.find('\n') + 1);
+    items.erase(log);
+    for (const std::string& line : fixtures::Lines(bytes, "\r\n")) {
+        if (!line.empty()) items["log:" + line] = "logged";
     }
     return items;
 }
 
-TEST(InstallProduct, AnySingleFailingCallLosesOnlyItsOwnItem) {
+bool StartsWith(const std::string& text, const std::string& prefix) { return text.rfind(prefix, 0) == 0; }
+
+// What goes with an item when the call that makes it fails: a folder takes
+// along everything below it and the log lines that name it or anything in
+// it; a shortcut takes its log line; a registry key its subkeys and values; the manifest's lines in the log go
+// together, as one copy brings them.
+bool GoesWith(const std::string& anchor, const std::string& item, const std::set<std::string>& manifestLines) {
+    if (item == anchor) return true;
+    const auto colon = anchor.find(':');
+    const std::string kind = anchor.substr(0, colon);
+    const std::string path = anchor.substr(colon + 1);
+    if (kind == "dir") {
+        for (const char* prefix : {"dir:", "file:", "log:Shell Link: "}) {
+            if (StartsWith(item, prefix + path + "\\")) return true;
+        }
+        return item == "log:Made Dir: " + path;
+    }
+    if (kind == "file") return item == "log:Shell Link: " + path;
+    if (kind == "key") return StartsWith(item, "key:" + path + "\\") || StartsWith(item, "reg:" + path + "\\");
+    if (kind == "log") return manifestLines.count(anchor) && manifestLines.count(item);
+    return false;
+}
+
+// Calls whose failure costs more than their own item, each with the items it
+// may cost and why.
+struct WiderLoss {
+    std::set<std::string> operations;
+    const char* why;
+    bool (*mayLose)(const std::string& item, const std::string& groupFolder);
+};
+const WiderLoss kWiderLosses[] = {
+    {{"fopen", "fgets"},
+     "reading the manifest stops: the files of its later lines are neither copied nor, as obsolete, deleted",
+     [](const std::string& item, const std::string&) {
+         return StartsWith(item, std::string("file:") + kInstallDir + "\\") ||
+                StartsWith(item, std::string("dir:") + kInstallDir + "\\");
+     }},
+    {{"Access"},
+     "the group folder's existence check fails: none of its shortcuts is made",
+     [](const std::string& item, const std::string& group) {
+         return StartsWith(item, "file:" + group + "\\") || StartsWith(item, "log:Shell Link: " + group + "\\");
+     }},
+};
+
+// Calls whose failure leaves an item neither as installed nor as before,
+// each with the items it may so change and why.
+using Value = std::optional<std::string>;
+struct ChangedItem {
+    const std::string& name;
+    const Value& before;
+    const Value& after;
+};
+struct WiderChange {
+    std::set<std::string> operations;
+    const char* why;
+    bool (*mayChange)(const ChangedItem& item);
+};
+std::string BytesOf(const Value& value) { return value ? value->substr(value->find('\n') + 1) : std::string(); }
+const WiderChange kWiderChanges[] = {
+    {{"SetPath", "SetDescription", "SetWorkingDirectory"},
+     "the shortcut is saved all the same without the field that could not be set, and the user is told",
+     [](const ChangedItem& item) { return item.name.find(".lnk") != std::string::npos; }},
+    {{"DeleteFile"},
+     "a file is made writable before it is deleted; when the deletion fails it stays, writable",
+     [](const ChangedItem& item) { return item.before && item.after && BytesOf(item.before) == BytesOf(item.after); }},
+    {{"DeleteFile"},
+     "a target that cannot be deleted is taken for one in use: it goes aside to \".old\", deleted at the next "
+     "start, and the new copy takes its place",
+     [](const ChangedItem& item) {
+         return StartsWith(item.name, "restart:") || item.name.find(".old") != std::string::npos;
+     }},
+};
+
+// Checks one faulty run against the run without a fault and the machine
+// before either: every item is as the complete installation left it, as it
+// was before, or missing, and the items not as installed are the failed
+// call's own item (with what goes with it), or one of the explained wider
+// losses and changes.
+void ExpectOnlyTheFailedItemLost(const fixtures::Snapshot& before, const fixtures::Snapshot& complete,
+                                 const fixtures::Snapshot& after, const std::string& failed, const std::string& context) {
+    std::set<std::string> names;
+    for (const auto* items : {&before, &complete, &after}) {
+        for (const auto& [name, value] : *items) names.insert(name);
+    }
+    auto valueIn = [](const fixtures::Snapshot& items, const std::string& name) -> std::optional<std::string> {
+        const auto it = items.find(name);
+        return it == items.end() ? std::nullopt : std::optional<std::string>(it->second);
+    };
+    std::set<std::string> manifestLines;
+    for (const std::string& line : fixtures::Lines(fixtures::kSampleManifest, "\r\n")) manifestLines.insert("log:" + line);
+
+    std::vector<std::string> lost;
+    std::vector<ChangedItem> changed;
+    std::vector<std::string> changedNames;
+    std::vector<Value> values;
+    values.reserve(names.size() * 2);
+    for (const std::string& name : names) {
+        const Value now = valueIn(after, name);
+        if (now == valueIn(complete, name)) continue;
+        const Value was = valueIn(before, name);
+        // A re-installation removes the earlier shortcuts and may delete a
+        // file before it copies its replacement: what it fails to make again
+        // is missing.
+        if (now == was || !now) {
+            lost.push_back(name);
+            continue;
+        }
+        values.push_back(was);
+        values.push_back(now);
+        changed.push_back({name, values[values.size() - 2], values.back()});
+        changedNames.push_back(name);
+    }
+    bool changeExplained = changed.empty();
+    for (const WiderChange& wider : kWiderChanges) {
+        changeExplained = changeExplained || (wider.operations.count(failed) &&
+                                              std::all_of(changed.begin(), changed.end(), wider.mayChange));
+    }
+    EXPECT_TRUE(changeExplained) << context << ": items neither as installed nor as before: "
+                                 << ::testing::PrintToString(changedNames);
+    if (lost.empty()) return;
+
+    const std::string group = std::string(fixtures::kUserPrograms) + "\\Lumetra 6";
+    auto allGoWith = [&](const std::string& anchor) {
+        return std::all_of(lost.begin(), lost.end(),
+                           [&](const std::string& item) { return GoesWith(anchor, item, manifestLines); });
+    };
+    bool explained = std::any_of(lost.begin(), lost.end(), allGoWith);
+    for (const WiderLoss& wider : kWiderLosses) {
+        explained = explained || (wider.operations.count(failed) &&
+                                  std::all_of(lost.begin(), lost.end(),
+                                              [&](const std::string& item) { return wider.mayLose(item, group); }));
+    }
+    EXPECT_TRUE(explained) << context << " lost " << ::testing::PrintToString(lost);
+}
+
+// Runs the installation once per platform call, with that call failing.
+template <typename Prepare>
+void SweepEveryCall(Prepare prepare) {
     InstallRun baseline;
+    prepare(baseline);
+    const fixtures::Snapshot before = ItemsWithLogLines(baseline.m);
+    const std::uint64_t callsBefore = baseline.m.faults.TotalCalls();
     baseline.Install();
-    const std::set<std::string> complete = InstalledItems(baseline.m);
-    const std::uint64_t calls = baseline.m.faults.TotalCalls();
+    const fixtures::Snapshot complete = ItemsWithLogLines(baseline.m);
+    const std::uint64_t calls = baseline.m.faults.TotalCalls() - callsBefore;
     ASSERT_GT(calls, 50u);
 
     for (std::uint64_t n = 1; n <= calls; ++n) {
         InstallRun run;
+        prepare(run);
         run.m.faults.FailAnyCall(n);
         run.Install();
         const std::string failed = run.m.faults.LastInjected();
+        const std::string context = "call " + std::to_string(n) + " (" + failed + ")";
+        ASSERT_EQ(run.m.faults.Injected(), 1u) << context << ": the fault did not fire";
         // A key whose closing failed stays open; every other key is closed.
-        EXPECT_EQ(run.m.registry.OpenHandleCount(), failed == "RegCloseKey" ? 1u : 0u) << "call " << n << " " << failed;
-        EXPECT_EQ(run.m.shell.LiveObjects(), 0u) << "call " << n;
-        const std::set<std::string> installed = InstalledItems(run.m);
-        std::vector<std::string> missing;
-        for (const auto& item : complete) {
-            if (!installed.count(item)) missing.push_back(item);
-        }
-        // An item inside a missing folder goes with its folder.
-        std::vector<std::string> lost;
-        for (const auto& item : missing) {
-            const std::string folder = item.substr(0, item.find_last_of('\\', item.size() - 2) + 1);
-            if (std::find(missing.begin(), missing.end(), folder) == missing.end()) lost.push_back(item);
-        }
-        // One failing call costs one item, except for the program group (its
-        // shortcuts go with it) and the reading of the manifest (the files
-        // after the failure are not copied).
-        const bool manifestRead = failed == "fopen" || failed == "fgets";
-        bool onlyShortcuts = true;
-        bool onlyProductFiles = true;
-        for (const auto& item : lost) {
-            onlyShortcuts = onlyShortcuts && item.find(".lnk") != std::string::npos;
-            onlyProductFiles = onlyProductFiles && item.rfind(kInstallDir, 0) == 0;
-        }
-        EXPECT_TRUE(lost.size() <= 1 || (onlyShortcuts && lost.size() <= 4) || (manifestRead && onlyProductFiles))
-            << "call " << n << " (" << failed << ") lost " << ::testing::PrintToString(lost);
+        EXPECT_EQ(run.m.registry.OpenHandleCount(), failed == "RegCloseKey" ? 1u : 0u) << context;
+        EXPECT_EQ(run.m.shell.LiveObjects(), 0u) << context;
+        ExpectOnlyTheFailedItemLost(before, complete, ItemsWithLogLines(run.m), failed, context);
     }
+}
+
+TEST(InstallProduct, AnySingleFailingCallLosesOnlyItsOwnItem) {
+    SweepEveryCall([](InstallRun&) {});
+}
+
+// A re-installation over an older version: the files differ, an obsolete
+// file waits for deletion and the earlier log names the same group.
+TEST(InstallProduct, AnySingleFailingCallOfAReinstallationLosesOnlyItsOwnItem) {
+    SweepEveryCall([](InstallRun& run) {
+        InstallRun older({6, 0, 1, 0});
+        run.state.productVersion = {6, 0, 1, 0};
+        fixtures::AddSetupFolder(run.m, {6, 0, 1, 0});
+        run.m.files.AddFile(std::string(fixtures::kSetupFolder) + "\\readme.txt", "read me, 6.0\r\n");
+        run.Install();
+        run.m.files.AddFile(std::string(kInstallDir) + "\\LumOld5.dll", "obsolete", platform::attr::ReadOnly);
+        fixtures::AddSetupFolder(run.m, {6, 1, 3, 0});
+        run.state.productVersion = {6, 1, 3, 0};
+        run.state.freshInstall = 0;
+        run.m.faults.Clear();
+    });
 }
 
 }  // namespace
