@@ -41,6 +41,7 @@ struct WizardRun {
         m.files.AddFile(std::string(fixtures::kSetupFolder) + "\\agreement.txt", kAgreement);
         (void)m.files.SetCurrentDirectory(fixtures::kSetupFolder);
         dialogs.OnFailure([this](const std::string& why) { failures.push_back(why); });
+        dialogs.UseShell(m.shell);
     }
 
     // The install-mode hand-over of start-up, with the wizard bound to it.
@@ -361,7 +362,9 @@ const Walk kWalks[] = {
          EXPECT_EQ(r.dialogs.LiveItemLists(), 0u);
          EXPECT_TRUE(r.m.files.Exists("C:\\Tools\\Lumetra 6\\LumApp6.exe"));
          EXPECT_FALSE(r.m.files.Exists(kDefaultDir));
-         // The browser's component system is the one the shortcuts use.
+         // The browser's new dialog style needs the component system, which
+         // the shortcuts then use without initialising it again.
+         EXPECT_TRUE(browse.comInitialised);
          EXPECT_TRUE(r.state.comInitialized);
          EXPECT_EQ(r.m.shell.CoInitializeCalls(), 1);
      }},
