@@ -191,6 +191,45 @@ TEST(WizardUpgradeTest, DestinationWarnsOfThePreviousCopy) {
               "do not change the destination folder.");
 }
 
+// The folder browser: cancelled, it leaves no folder behind; a folder with
+// other content gives that folder plus "\\Lumetra 6"; a folder beside
+// version 4 gives string 14 and keeps the destination.
+TEST(WizardBrowseTest, ChoosesTheDestinationAsTheRulesSay) {
+    WinePrefix prefix(Arch::Win32, Screen::Xvfb);
+    ASSERT_TRUE(CopySample(prefix, kVariant, kSetupFolder)) << "build the win32 preset first";
+    ASSERT_TRUE(prefix.WriteFile("C:\\Tools\\tool.txt", "x"));
+    ASSERT_TRUE(prefix.WriteFile("C:\\Old\\LumApp.exe", "x"));
+    const std::string installDir = DefaultInstallDir(Arch::Win32);
+    const std::string chosen = "C:\\Tools\\Lumetra 6";
+
+    Script script;
+    script.Look("wait:" + kFrameTitle, "welcome").Do("press:1").Look("wait:" + kAgreementTitle, "agreement");
+    script.Do("press:1").Look("waittext:1013:" + installDir, "destination");
+    script.Do("click:1005").Look("waitbrowser", "browser").Do("answer:cancel");
+    script.Look("wait:" + kFrameTitle, "after cancel");
+    script.Do("click:1005").Look("waitbrowser", "browser again").Do("browse:C:\\Tools").Do("answer:ok");
+    script.Look("wait:" + kFrameTitle, "frame").Look("waittext:1013:" + chosen, "after content");
+    script.Do("click:1005").Look("waitbrowser", "third browser").Do("browse:C:\\Old").Do("answer:ok");
+    script.Do("sleep:1000").Look("wait:" + kFrameTitle, "old version").Do("answer:ok");
+    script.Look("wait:" + kFrameTitle, "kept");
+    script.AnswerBox(2, "confirm", "yes");
+
+    GuiRun run = prefix.RunWithDriver(kSetupExe, {}, script.Steps(), 60);
+    ASSERT_EQ(run.driver.exitCode, 0) << run.driver.output;
+    const Looks looks(script, run);
+    EXPECT_EQ(looks["browser"].kind, "browser");
+    EXPECT_EQ(TextOf(looks["after cancel"], 1013), installDir);
+    EXPECT_EQ(TextOf(looks["old version"], 0xFFFF),
+              "Lumetra ver. 6 can not be installed into the same folder where the old version 4 or 5 is installed. "
+              "Please select a different folder.");
+    EXPECT_EQ(TextOf(looks["kept"], 1013), chosen);
+    // The destination made for the browser is gone again, and nothing was
+    // made below the folders chosen.
+    EXPECT_FALSE(prefix.Exists(installDir));
+    EXPECT_FALSE(prefix.Exists(chosen));
+    EXPECT_TRUE(prefix.Exists("C:\\Tools\\tool.txt"));
+}
+
 // A confirmed cancel on each page leaves the prefix as it was.
 class WizardCancelTest : public testing::TestWithParam<int> {};
 
