@@ -119,6 +119,8 @@ TEST_P(WizardTest, InstallsAsTheUserChoosesAndStartsTheProduct) {
     EXPECT_EQ(TextOf(welcome, 1003).rfind("Lumetra ver. 6.01.00 \n", 0), 0u) << TextOf(welcome, 1003);
     EXPECT_FALSE(Visible(welcome, 3, "Button"));
     EXPECT_EQ(welcome.defaultButton, 1);
+    EXPECT_EQ(welcome.focus, 1);
+    EXPECT_EQ(welcome.ShownPage(), 105);
     EXPECT_TRUE(Visible(welcome, kSideImage, "Static"));
 
     const DriverWindow& agreement = looks["agreement"];
@@ -126,6 +128,12 @@ TEST_P(WizardTest, InstallsAsTheUserChoosesAndStartsTheProduct) {
     EXPECT_EQ(TextOf(agreement, 1), "Yes");
     EXPECT_EQ(TextOf(agreement, 2), "No");
     EXPECT_FALSE(Visible(agreement, kSideImage, "Static"));
+    EXPECT_EQ(agreement.ShownPage(), 104);
+    for (const DriverPage& page : agreement.pages) {
+        if (!page.visible) continue;
+        EXPECT_EQ(page.x, 4);
+        EXPECT_EQ(page.y, 4);
+    }
     EXPECT_EQ(looks["confirm"].Find(0xFFFF)->text, "Do you really want to cancel Lumetra setup?");
     EXPECT_EQ(looks["confirm"].icon, "question");
     EXPECT_EQ(looks["confirm"].defaultButton, 7);
@@ -146,6 +154,8 @@ TEST_P(WizardTest, InstallsAsTheUserChoosesAndStartsTheProduct) {
     EXPECT_EQ(Control(kept, 1009, "Button")->checked, 0);
 
     const DriverWindow& finished = looks["finished"];
+    EXPECT_EQ(finished.ShownPage(), 108);
+    EXPECT_EQ(finished.focus, 1);
     EXPECT_EQ(TextOf(finished, 1010), "Lumetra 6 has been successfully installed.");
     EXPECT_EQ(TextOf(finished, 1011), "Press the Finish button to exit this installation.");
     EXPECT_FALSE(Enabled(finished, 3));
