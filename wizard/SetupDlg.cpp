@@ -61,9 +61,17 @@ bool CSetupDlg::OnInitDialog() {
     return false;
 }
 
-void CSetupDlg::OnOK() { NextStep(); }
+// A command that reaches the frame while the installation runs (posted by
+// another program, or through a message box's own loop) is not acted on.
+void CSetupDlg::OnOK() {
+    if (m_bInstalling) return;
+    NextStep();
+}
 
+// Back exists on the Agreement to Ready pages only; once the installation
+// has begun it is disabled, and a command sent all the same does nothing.
 void CSetupDlg::OnBack() {
+    if (m_nPage < kAgreementPosition || m_nPage > kReadyPosition) return;
     m_nPage -= 2;
     if (!NextStep()) m_nPage += 2;
 }
@@ -139,7 +147,9 @@ void CSetupDlg::RunInstallation() {
     SetCursor(platform::Cursor::Wait);
 
     // 4. The installation takes the thread until it is done.
+    m_bInstalling = true;
     install::InstallProduct(system_, state_);
+    m_bInstalling = false;
 
     // 5. to 8. The finished page. Input typed while the thread was busy is
     // dropped, so that no queued Enter presses Finish unseen.

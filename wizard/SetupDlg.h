@@ -66,6 +66,7 @@ private:
     int m_nPage = -1;
     std::unique_ptr<framework::CDialog> m_pPage;
     std::string m_strCaption;
+    bool m_bInstalling = false;
 };
 
 // The wizard's entry point for the install driver: runs the frame modally;

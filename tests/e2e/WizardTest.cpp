@@ -119,6 +119,8 @@ TEST_P(WizardTest, InstallsAsTheUserChoosesAndStartsTheProduct) {
     EXPECT_EQ(TextOf(welcome, 1003).rfind("Lumetra ver. 6.01.00 \n", 0), 0u) << TextOf(welcome, 1003);
     EXPECT_FALSE(Visible(welcome, 3, "Button"));
     EXPECT_EQ(welcome.defaultButton, 1);
+    EXPECT_EQ(welcome.focus, 1);
+    EXPECT_EQ(welcome.ShownPage(), 105);
     EXPECT_TRUE(Visible(welcome, kSideImage, "Static"));
 
     const DriverWindow& agreement = looks["agreement"];
@@ -126,6 +128,12 @@ TEST_P(WizardTest, InstallsAsTheUserChoosesAndStartsTheProduct) {
     EXPECT_EQ(TextOf(agreement, 1), "Yes");
     EXPECT_EQ(TextOf(agreement, 2), "No");
     EXPECT_FALSE(Visible(agreement, kSideImage, "Static"));
+    EXPECT_EQ(agreement.ShownPage(), 104);
+    for (const DriverPage& page : agreement.pages) {
+        if (!page.visible) continue;
+        EXPECT_EQ(page.x, 4);
+        EXPECT_EQ(page.y, 4);
+    }
     EXPECT_EQ(looks["confirm"].Find(0xFFFF)->text, "Do you really want to cancel Lumetra setup?");
     EXPECT_EQ(looks["confirm"].icon, "question");
     EXPECT_EQ(looks["confirm"].defaultButton, 7);
@@ -146,6 +154,8 @@ TEST_P(WizardTest, InstallsAsTheUserChoosesAndStartsTheProduct) {
     EXPECT_EQ(Control(kept, 1009, "Button")->checked, 0);
 
     const DriverWindow& finished = looks["finished"];
+    EXPECT_EQ(finished.ShownPage(), 108);
+    EXPECT_EQ(finished.focus, 1);
     EXPECT_EQ(TextOf(finished, 1010), "Lumetra 6 has been successfully installed.");
     EXPECT_EQ(TextOf(finished, 1011), "Press the Finish button to exit this installation.");
     EXPECT_FALSE(Enabled(finished, 3));
@@ -168,6 +178,68 @@ TEST_P(WizardTest, InstallsAsTheUserChoosesAndStartsTheProduct) {
 INSTANTIATE_TEST_SUITE_P(Wine, WizardTest, testing::Values(Arch::Win32, Arch::Win64),
                          [](const auto& test) { return std::string(ArchName(test.param)); });
 
+// Over an earlier installation, the Destination page warns that its folder
+// holds a previous copy.
+TEST(WizardUpgradeTest, DestinationWarnsOfThePreviousCopy) {
+    WinePrefix prefix(Arch::Win32, Screen::Xvfb);
+    const std::string oldSetup = "C:\\Downloads\\Old";
+    ASSERT_TRUE(CopySample(prefix, "6.0.1.0", oldSetup)) << "build the win32 preset first";
+    const RunResult old = prefix.Run(oldSetup + "\\setup.exe", {"-s"}, kSetupSeconds);
+    ASSERT_EQ(old.exitCode, 0) << Describe(old);
+    ASSERT_TRUE(CopySample(prefix, kVariant, kSetupFolder));
+
+    Script script;
+    script.Look("wait:" + kFrameTitle, "welcome").Do("press:1").Look("wait:" + kAgreementTitle, "agreement");
+    script.Do("press:1").Look("waittext:1013:" + DefaultInstallDir(Arch::Win32), "destination");
+    script.AnswerBox(2, "confirm", "yes");
+
+    GuiRun run = prefix.RunWithDriver(kSetupExe, {}, script.Steps(), 60);
+    ASSERT_EQ(run.driver.exitCode, 0) << run.driver.output;
+    const Looks looks(script, run);
+    EXPECT_EQ(TextOf(looks["destination"], 1006),
+              "This folder already contains a previous copy of Lumetra 6. To upgrade or re-install that copy, please "
+              "do not change the destination folder.");
+}
+
+// The folder browser: cancelled, it leaves no folder behind; a folder with
+// other content gives that folder plus "\\Lumetra 6"; a folder beside
+// version 4 gives string 14 and keeps the destination.
+TEST(WizardBrowseTest, ChoosesTheDestinationAsTheRulesSay) {
+    WinePrefix prefix(Arch::Win32, Screen::Xvfb);
+    ASSERT_TRUE(CopySample(prefix, kVariant, kSetupFolder)) << "build the win32 preset first";
+    ASSERT_TRUE(prefix.WriteFile("C:\\Tools\\tool.txt", "x"));
+    ASSERT_TRUE(prefix.WriteFile("C:\\Old\\LumApp.exe", "x"));
+    const std::string installDir = DefaultInstallDir(Arch::Win32);
+    const std::string chosen = "C:\\Tools\\Lumetra 6";
+
+    Script script;
+    script.Look("wait:" + kFrameTitle, "welcome").Do("press:1").Look("wait:" + kAgreementTitle, "agreement");
+    script.Do("press:1").Look("waittext:1013:" + installDir, "destination");
+    script.Do("click:1005").Look("waitbrowser", "browser").Do("answer:cancel");
+    script.Look("wait:" + kFrameTitle, "after cancel");
+    script.Do("click:1005").Look("waitbrowser", "browser again").Do("browse:C:\\Tools").Do("answer:ok");
+    script.Look("wait:" + kFrameTitle, "frame").Look("waittext:1013:" + chosen, "after content");
+    script.Do("click:1005").Look("waitbrowser", "third browser").Do("browse:C:\\Old").Do("answer:ok");
+    script.Do("sleep:1000").Look("wait:" + kFrameTitle, "old version").Do("answer:ok");
+    script.Look("wait:" + kFrameTitle, "kept");
+    script.AnswerBox(2, "confirm", "yes");
+
+    GuiRun run = prefix.RunWithDriver(kSetupExe, {}, script.Steps(), 60);
+    ASSERT_EQ(run.driver.exitCode, 0) << run.driver.output;
+    const Looks looks(script, run);
+    EXPECT_EQ(looks["browser"].kind, "browser");
+    EXPECT_EQ(TextOf(looks["after cancel"], 1013), installDir);
+    EXPECT_EQ(TextOf(looks["old version"], 0xFFFF),
+              "Lumetra ver. 6 can not be installed into the same folder where the old version 4 or 5 is installed. "
+              "Please select a different folder.");
+    EXPECT_EQ(TextOf(looks["kept"], 1013), chosen);
+    // The destination made for the browser is gone again, and nothing was
+    // made below the folders chosen.
+    EXPECT_FALSE(prefix.Exists(installDir));
+    EXPECT_FALSE(prefix.Exists(chosen));
+    EXPECT_TRUE(prefix.Exists("C:\\Tools\\tool.txt"));
+}
+
 // A confirmed cancel on each page leaves the prefix as it was.
 class WizardCancelTest : public testing::TestWithParam<int> {};
 
@@ -177,15 +249,19 @@ TEST_P(WizardCancelTest, LeavesThePrefixUnchanged) {
     ASSERT_TRUE(CopySample(prefix, kVariant, kSetupFolder)) << "build the win32 preset first";
     const PrefixSnapshot before = prefix.Snapshot();
 
+    // A control that only that page has, by position.
+    constexpr int kPageMarks[] = {1003, 1000, 1013, 1008, 1010};
+    const int mark = kPageMarks[page];
     Script script;
     script.Look("wait:", "welcome");
     for (int i = 0; i < page; ++i) script.Do("press:1").Do("sleep:500");
-    script.AnswerBox(2, "confirm", "yes");
+    script.Look("dump", "page").AnswerBox(2, "confirm", "yes");
 
     GuiRun run = prefix.RunWithDriver(kSetupExe, {}, script.Steps(), 60);
     ASSERT_EQ(run.driver.exitCode, 0) << run.driver.output;
     EXPECT_FALSE(run.program.timedOut);
     const Looks looks(script, run);
+    ASSERT_NE(looks["page"].Find(mark), nullptr) << run.driver.output;
     EXPECT_EQ(TextOf(looks["confirm"], 0xFFFF), "Do you really want to cancel Lumetra setup?");
     EXPECT_EQ(Difference(before, prefix.Snapshot()), "");
 }

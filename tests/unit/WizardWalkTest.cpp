@@ -14,6 +14,7 @@
 #include "res/DialogStyles.h"
 #include "res/ResourceTables.h"
 #include "tests/unit/InstallFixtures.h"
+#include "wizard/SetupDlg.h"
 
 namespace {
 
@@ -40,6 +41,7 @@ struct WizardRun {
         m.files.AddFile(std::string(fixtures::kSetupFolder) + "\\agreement.txt", kAgreement);
         (void)m.files.SetCurrentDirectory(fixtures::kSetupFolder);
         dialogs.OnFailure([this](const std::string& why) { failures.push_back(why); });
+        dialogs.UseShell(m.shell);
     }
 
     // The install-mode hand-over of start-up, with the wizard bound to it.
@@ -369,7 +371,9 @@ const Walk kWalks[] = {
          EXPECT_EQ(r.dialogs.LiveItemLists(), 0u);
          EXPECT_TRUE(r.m.files.Exists("C:\\Tools\\Lumetra 6\\LumApp6.exe"));
          EXPECT_FALSE(r.m.files.Exists(kDefaultDir));
-         // The browser's component system is the one the shortcuts use.
+         // The browser's new dialog style needs the component system, which
+         // the shortcuts then use without initialising it again.
+         EXPECT_TRUE(browse.comInitialised);
          EXPECT_TRUE(r.state.comInitialized);
          EXPECT_EQ(r.m.shell.CoInitializeCalls(), 1);
      }},
@@ -509,5 +513,33 @@ TEST_P(CancelOnPage, LeavesTheMachineUnchanged) {
 }
 
 INSTANTIATE_TEST_SUITE_P(Pages, CancelOnPage, ::testing::Range(0, 5));
+
+}  // namespace
+
+namespace {
+
+// Back and Next sent to the frame once the installation has run (as another
+// program may post them, past the disabled button) change nothing: the
+// finished page stays until Finish.
+TEST(WizardFrame, IgnoresBackAfterTheInstallation) {
+    WizardRun run;
+    run.state.installDir = kDefaultDir;
+    run.state.freshInstall = 1;
+    run.state.sourceDir = fixtures::kSetupFolder;
+    run.state.groupName = "Lumetra 6";
+    run.state.productVersion = {6, 1, 0, 0};
+    wizard::CSetupDlg frame(run.m.System(), run.state);
+    ToFinished(run.dialogs);
+    run.dialogs.Then([&] {
+        frame.OnBack();
+        EXPECT_EQ(frame.Position(), wizard::kInstallingPosition);
+        EXPECT_EQ(run.Page(), IDD_START);
+        EXPECT_TRUE(run.Visible(IDD_START, IDC_RUN_AFTER));
+    });
+    run.dialogs.Click(IDC_NEXT);
+
+    EXPECT_EQ(frame.DoModal(), platform::cmd::Ok);
+    EXPECT_TRUE(run.failures.empty()) << run.failures.front();
+}
 
 }  // namespace
