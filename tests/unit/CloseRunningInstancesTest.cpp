@@ -347,7 +347,7 @@ TEST_F(CloseRunningInstancesTest, EndedCopiesAreWaitedForUpToFiveSeconds) {
         platform::System& real = local.System();
         SlowEnds slow(real.processes, c.looksBeforeEnd);
         platform::System system{real.registry, real.files,   real.env, real.codePage, real.resources, real.ui,
-                                real.shell,    real.modules, slow,     real.kernel,   real.windows};
+                                real.shell,    real.modules, slow,     real.kernel,   real.windows, real.dialogs};
         COXInstanceManager setupList(system);
         const std::uint64_t before = local.kernel.clock;
 

@@ -258,7 +258,7 @@ TEST_F(InstanceManagerTest, TheListIsLockedFromItsCreationUntilItsReset) {
     });
     platform::System system{setup.registry, setup.files,   setup.env,       setup.codePage, setup.resources,
                             setup.ui,       setup.shell,   setup.modules,   setup.processes, watched,
-                            setup.windows};
+                            setup.windows,  setup.dialogs};
 
     COXInstanceManager list(system);
 
