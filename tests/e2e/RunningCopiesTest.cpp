@@ -244,10 +244,14 @@ TEST_P(RunningCopiesTest, YesClosesEveryCopyAndTheInstallationCompletes) {
         const auto& lines = traces.at(id);
         EXPECT_NE(std::find(lines.begin(), lines.end(), "close wparam=1001 lparam=0"), lines.end())
             << id << "\n" << prefix.ReadFile(kTrace).value_or("");
-        // Ended, not returned from its message loop.
-        EXPECT_EQ(std::count_if(lines.begin(), lines.end(), [](const auto& l) { return l.rfind("exit", 0) == 0; }),
-                  0) << id;
     }
+    // The copy that ignores the request was ended, not returned from its
+    // message loop. The plain copy may close on its own within the 10 ms
+    // before the termination, so its end is not checked here.
+    const auto& stubbornLines = traces.at(stubborn);
+    EXPECT_EQ(std::count_if(stubbornLines.begin(), stubbornLines.end(),
+                            [](const auto& l) { return l.rfind("exit", 0) == 0; }),
+              0);
     EXPECT_EQ(traces.at(windowless).back(), "window=0");
     for (const auto& [id, running] : Probe(prefix).ids) EXPECT_FALSE(running) << id;
 
