@@ -61,6 +61,8 @@ public:
     // object, so that it is destroyed last: this process is listed from
     // before start-up until after the application object has gone.
     instances::COXInstanceManager instanceList;
+    // The application keeps a reference to the state built after it; it
+    // reads the state only from start-up on.
     CSetupApp application;
     SetupState state;
 };

@@ -111,6 +111,11 @@ void Machine::SwitchTo(platform::ProcessId id) {
 }
 
 std::uint32_t Machine::Run(platform::ProcessId id, const ProcessEntry& entry) {
+    if (!kernel.IsRunning(id) || baton_) {
+        // A process runs its code once, and one process runs at a time.
+        std::fprintf(stderr, "process %u cannot run: it has ended, or another runs now\n", id);
+        std::abort();
+    }
     SimProcess& process = Process(id);
     const platform::ProcessId caller = running_;
     SwitchTo(id);
