@@ -32,8 +32,7 @@ constexpr std::array<ManifestRule, 4> kManifestRules{{
 // A folder with the separator before a name in it: a "\" unless the folder
 // ends in "\" or "/", so that an empty folder becomes "\".
 std::string WithSeparator(platform::CodePage& codePage, const std::string& folder) {
-    if (text::EndsWithChar(codePage, folder, '\\') || text::EndsWithChar(codePage, folder, '/')) return folder;
-    return folder + "\\";
+    return app::path::Join(codePage, folder, "");
 }
 
 // Creates the folder and its missing parents: each level of the normalised
