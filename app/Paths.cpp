@@ -62,7 +62,13 @@ Rooted SplitUncRoot(platform::CodePage& codePage, std::string_view path) {
     for (int separators = 0; at < path.size(); at += text::CharLength(codePage, path, at)) {
         if (text::CharLength(codePage, path, at) == 1 && IsSeparator(path[at]) && ++separators == 2) break;
     }
-    return {std::string(path.substr(0, at)), std::string(path.substr(at))};
+    Rooted rooted{std::string(path.substr(0, at)), std::string(path.substr(at))};
+    // The root's separators become backslashes, so that both spellings of a share compare equal.
+    for (std::size_t slash = text::FindChar(codePage, rooted.root, '/'); slash != text::npos;
+         slash = text::FindChar(codePage, rooted.root, '/', slash + 1)) {
+        rooted.root[slash] = '\\';
+    }
+    return rooted;
 }
 
 // The rest of a path below a folder: the folder's text after its drive, a

@@ -89,6 +89,7 @@ TEST(Paths, AFullPathIsResolvedAsWindowsResolvesIt) {
         {1252, "D:sub", "D:\\sub"},
         {1252, "\\x\\y", "C:\\x\\y"},
         {1252, "\\\\srv\\share\\..\\x", "\\\\srv\\share\\x"},
+        {1252, "//srv/share/../x", "\\\\srv\\share\\x"},
         // Parts: doubled separators, trailing blanks and dots, runs of dots.
         {1252, "C:\\a\\\\b", "C:\\a\\b"},
         {1252, "C:\\a\\b. . \\c", "C:\\a\\b\\c"},
