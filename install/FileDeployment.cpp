@@ -32,8 +32,7 @@ constexpr std::array<ManifestRule, 4> kManifestRules{{
 // A folder with the separator before a name in it: a "\" unless the folder
 // ends in "\" or "/", so that an empty folder becomes "\".
 std::string WithSeparator(platform::CodePage& codePage, const std::string& folder) {
-    if (text::EndsWithChar(codePage, folder, '\\') || text::EndsWithChar(codePage, folder, '/')) return folder;
-    return folder + "\\";
+    return app::path::Join(codePage, folder, "");
 }
 
 // Creates the folder and its missing parents: each level of the normalised
@@ -63,7 +62,7 @@ bool Copy(platform::FileSystem& files, const std::string& from, const std::strin
 // when it cannot be moved, leave the new file beside it for the next start.
 // The deletion of the target is registered before its replacement, because
 // the system carries the operations out in the order registered.
-bool ReplaceFileInUse(platform::System& system, const std::string& source, const std::string& target) {
+Placed ReplaceFileInUse(platform::System& system, const std::string& source, const std::string& target) {
     auto& files = system.files;
     std::string aside = target + kAsideSuffix;
     if (files.Exists(aside) && !files.DeleteFile(aside)) {
@@ -73,20 +72,21 @@ bool ReplaceFileInUse(platform::System& system, const std::string& source, const
     }
     if (files.MoveFile(target, aside)) {
         (void)DeleteAtRestart(system, aside);
-        return Copy(files, source, target);
+        return Copy(files, source, target) ? Placed::Copied : Placed::Failed;
     }
     // The target's deletion is registered only with a new copy to take its
     // place, so that a failed copy never leaves the next start deleting the
     // installed file with nothing instead.
     const std::string waiting = target + kWaitingCopySuffix;
     (void)files.DeleteFile(waiting);
+    bool registered = false;
     if (Copy(files, source, waiting)) {
-        (void)DeleteAtRestart(system, target);
-        (void)ReplaceAtRestart(system, waiting, target);
+        registered = DeleteAtRestart(system, target);
+        registered = ReplaceAtRestart(system, waiting, target) && registered;
     }
-    // The copy onto the target itself fails while it stays in use; its
-    // result is the answer.
-    return Copy(files, source, target);
+    // The copy onto the target itself fails while it stays in use.
+    if (Copy(files, source, target)) return Placed::Copied;
+    return registered ? Placed::AtRestart : Placed::Failed;
 }
 
 // Adds one line to the "rename" section of WININIT.INI, which the system
@@ -109,8 +109,17 @@ bool AppendWininitLine(platform::System& system, const std::string& line) {
 // What copying the matches of a pattern came to.
 struct Matches {
     int copied = 0;
-    bool failed = false;  // a match could not be copied, and the copy stopped there
+    int atRestart = 0;
+    bool failed = false;  // a match could not be placed, or the copy stopped before the last match
 };
+
+// True when the search has a further match that is not "." or "..".
+bool MoreMatches(platform::FileSystem& files, platform::FindHandle search, platform::FindData& found) {
+    while (files.FindNext(search, found)) {
+        if (found.name != "." && found.name != "..") return true;
+    }
+    return false;
+}
 
 // Copies the matches of a pattern in the source folder; see CopyMatchingFiles.
 Matches CopyMatches(platform::System& system, const std::string& pattern, const std::string& destinationFolder,
@@ -138,8 +147,12 @@ Matches CopyMatches(platform::System& system, const std::string& pattern, const 
         if (found.name == "." || found.name == "..") continue;
         // The first file that cannot be copied ends the pattern; a sub-folder
         // among the matches cannot be, and so stops the copy there.
-        if (!CopyFileReplacing(system, found.name, fromFolder, toFolder)) {
-            matches.failed = true;
+        const Placed placed = PlaceFile(system, found.name, fromFolder, toFolder, std::nullopt);
+        if (placed != Placed::Copied) {
+            // A file placed for the next start ends the pattern too; only
+            // matches left behind it make the copy incomplete.
+            matches.atRestart += placed == Placed::AtRestart ? 1 : 0;
+            matches.failed = placed == Placed::Failed || MoreMatches(files, search.Get(), found);
             break;
         }
         ++matches.copied;
@@ -163,9 +176,10 @@ bool HasWildcards(const std::string& pattern) { return pattern.find_first_of("*?
 bool CopyOperand(platform::System& system, const app::SetupState& state, const std::string& operand) {
     const uninstall::CopyOperand halves = uninstall::SplitInstallOperand(system.codePage, operand);
     if (!StaysInsideFolders(system.codePage, halves)) return false;
-    if (halves.target) return CopyFileReplacing(system, halves.source, state.sourceDir, state.installDir, halves.target);
+    if (halves.target)
+        return PlaceFile(system, halves.source, state.sourceDir, state.installDir, halves.target) != Placed::Failed;
     const Matches matches = CopyMatches(system, operand, state.installDir, state.sourceDir);
-    return !matches.failed && (matches.copied > 0 || HasWildcards(operand));
+    return !matches.failed && (matches.copied + matches.atRestart > 0 || HasWildcards(operand));
 }
 
 // A "Make Dir: " folder: one level below the installation folder. An
@@ -229,35 +243,43 @@ int CopyMatchingFiles(platform::System& system, const std::string& pattern, cons
 
 bool CopyFileReplacing(platform::System& system, const std::string& fileName, const std::string& sourceFolder,
                        const std::string& destinationFolder, const std::optional<std::string>& targetName) {
+    return PlaceFile(system, fileName, sourceFolder, destinationFolder, targetName) == Placed::Copied;
+}
+
+Placed PlaceFile(platform::System& system, const std::string& fileName, const std::string& sourceFolder,
+                 const std::string& destinationFolder, const std::optional<std::string>& targetName) {
     auto& files = system.files;
     std::string source = WithSeparator(system.codePage, sourceFolder);
     std::string target = WithSeparator(system.codePage, destinationFolder);
     // The same folder or file under two spellings is found by the full,
-    // canonical paths, as the file system resolves them.
+    // canonical paths, as the file system resolves them, and where both
+    // exist by their identity too (a short name, a link).
     const std::string current = files.GetCurrentDirectory();
     auto same = [&](const std::string& a, const std::string& b) {
-        return app::path::SameCanonicalPath(system.codePage, a, b, current);
+        if (app::path::SameCanonicalPath(system.codePage, a, b, current)) return true;
+        const std::optional<platform::FileIdentity> identity = files.IdentityOf(a);
+        return identity && identity == files.IdentityOf(b);
     };
     const bool sameFolder = same(source, target);
-    if (sameFolder && !targetName) return true;
+    if (sameFolder && !targetName) return Placed::Copied;
 
     source += fileName;
     // Only a file can be copied. A folder fails here, before anything of the
     // same name in the destination (an installed folder) could be moved aside.
     const std::optional<std::uint32_t> sourceAttributes = files.GetFileAttributes(source);
-    if (!sourceAttributes || (*sourceAttributes & platform::attr::Directory) != 0) return false;
+    if (!sourceAttributes || (*sourceAttributes & platform::attr::Directory) != 0) return Placed::Failed;
     target += targetName ? *targetName : fileName;
     // A target that is the source itself is already in place; deleting it
     // would lose the only copy.
-    if (same(source, target)) return true;
+    if (same(source, target)) return Placed::Copied;
 
     // A copy under another name in the same folder replaces the target only
     // when it can be deleted.
-    if (sameFolder && files.Exists(target) && !files.DeleteFile(target)) return true;
-    if (!files.Exists(target)) return Copy(files, source, target);
+    if (sameFolder && files.Exists(target) && !files.DeleteFile(target)) return Placed::Copied;
+    if (!files.Exists(target)) return Copy(files, source, target) ? Placed::Copied : Placed::Failed;
 
     ClearReadOnlyAndHidden(files, target);
-    if (files.DeleteFile(target)) return Copy(files, source, target);
+    if (files.DeleteFile(target)) return Copy(files, source, target) ? Placed::Copied : Placed::Failed;
     return ReplaceFileInUse(system, source, target);
 }
 

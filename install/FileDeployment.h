@@ -68,6 +68,15 @@ bool DeployManifest(platform::System& system, const app::SetupState& state, cons
                                      const std::string& sourceFolder, const std::string& destinationFolder,
                                      const std::optional<std::string>& targetName = std::nullopt);
 
+// Where CopyFileReplacing put the file: onto its target (or it was there
+// already), beside a target in use with the replacement registered for the
+// next system start, or nowhere.
+enum class Placed { Copied, AtRestart, Failed };
+
+// CopyFileReplacing, telling also a file that waits for the next start.
+[[nodiscard]] Placed PlaceFile(platform::System& system, const std::string& fileName, const std::string& sourceFolder,
+                               const std::string& destinationFolder, const std::optional<std::string>& targetName);
+
 // Registers the file for deletion at the next system start; where the
 // system refuses (no such service, or no rights), adds "NUL=" and the path
 // to the "rename" section of WININIT.INI. True when registered.

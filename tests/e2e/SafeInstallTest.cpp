@@ -41,7 +41,8 @@ class SafeInstallTest : public testing::TestWithParam<Arch> {};
 TEST_P(SafeInstallTest, TheSetupFolderUnderOtherSpellingsStaysIntact) {
     WinePrefix prefix(GetParam());
     ASSERT_NO_FATAL_FAILURE(PrepareSetupFolder(prefix));
-    for (const char* spelling : {"C:/Downloads/Lumetra6", "C:\\Downloads\\Lumetra6\\.",
+    // The setup runs in its own folder, so "." names it too.
+    for (const char* spelling : {".", "C:/Downloads/Lumetra6", "C:\\Downloads\\Lumetra6\\.",
                                  "C:\\Downloads\\..\\Downloads\\Lumetra6", "c:\\downloads\\lumetra6 "}) {
         RunResult run = RunSilentSetup(prefix, {"-instdir", spelling});
         ASSERT_FALSE(run.timedOut) << Describe(run);
@@ -111,6 +112,37 @@ TEST_P(SafeInstallTest, AnUnwritableDestinationEndsIncomplete) {
         GTEST_SKIP() << "chattr +i is not available on this file system";
     RunResult run = RunSilentSetup(prefix, {"-instdir", "C:\\Locked"});
     (void)std::system(("chattr -i '" + locked + "'").c_str());
+    ASSERT_FALSE(run.timedOut) << Describe(run);
+    EXPECT_EQ(run.exitCode, kExitIncomplete) << Describe(run);
+}
+
+// Mounts a small tmpfs on a folder for the life of the object; the
+// destination of a full disk. Needs root, as the test machines run.
+class SmallDisk {
+public:
+    explicit SmallDisk(const std::string& linuxFolder) : folder_(linuxFolder) {
+        std::filesystem::create_directories(folder_);
+        mounted_ = std::system(("mount -t tmpfs -o size=64k tmpfs '" + folder_ + "' 2>/dev/null").c_str()) == 0;
+    }
+    ~SmallDisk() {
+        if (mounted_) (void)std::system(("umount '" + folder_ + "'").c_str());
+    }
+    SmallDisk(const SmallDisk&) = delete;
+    SmallDisk& operator=(const SmallDisk&) = delete;
+    bool Mounted() const { return mounted_; }
+
+private:
+    std::string folder_;
+    bool mounted_ = false;
+};
+
+TEST_P(SafeInstallTest, AFullDiskEndsIncomplete) {
+    WinePrefix prefix(GetParam());
+    ASSERT_NO_FATAL_FAILURE(PrepareSetupFolder(prefix));
+    SmallDisk disk(prefix.DriveC() + "/Full");
+    if (!disk.Mounted()) GTEST_SKIP() << "no tmpfs could be mounted";
+    RunResult run = RunSilentSetup(prefix, {"-instdir", "C:\\Full"});
+    prefix.KillServer();
     ASSERT_FALSE(run.timedOut) << Describe(run);
     EXPECT_EQ(run.exitCode, kExitIncomplete) << Describe(run);
 }

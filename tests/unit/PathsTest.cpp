@@ -89,6 +89,7 @@ TEST(Paths, AFullPathIsResolvedAsWindowsResolvesIt) {
         {1252, "D:sub", "D:\\sub"},
         {1252, "\\x\\y", "C:\\x\\y"},
         {1252, "\\\\srv\\share\\..\\x", "\\\\srv\\share\\x"},
+        {1252, "//srv/share/../x", "\\\\srv\\share\\x"},
         // Parts: doubled separators, trailing blanks and dots, runs of dots.
         {1252, "C:\\a\\\\b", "C:\\a\\b"},
         {1252, "C:\\a\\b. . \\c", "C:\\a\\b\\c"},
@@ -108,6 +109,13 @@ TEST(Paths, AFullPathIsResolvedAsWindowsResolvesIt) {
         codePage.Use(c.codePage);
         EXPECT_EQ(FullPath(codePage, c.path, kCurrent), c.full) << "path: " << c.path;
     }
+}
+
+TEST(Paths, ARelativePathBelowAShareKeepsTheShareAsItsRoot) {
+    sim::SimCodePage codePage;
+    EXPECT_EQ(FullPath(codePage, "..\\..\\..\\x", "\\\\srv\\share\\a"), "\\\\srv\\share\\x");
+    EXPECT_EQ(FullPath(codePage, "\\x", "\\\\srv\\share\\a"), "\\\\srv\\share\\x");
+    EXPECT_EQ(FullPath(codePage, "b", "\\\\srv\\share"), "\\\\srv\\share\\b");
 }
 
 TEST(Paths, TheCanonicalPathFoldsLetterCaseButNoSecondByteOfADoubleByteCharacter) {

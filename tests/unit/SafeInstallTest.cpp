@@ -197,4 +197,24 @@ TEST(SafeInstall, AnInstdirTooLongForTheInstallationStopsBeforeAnythingChanges) 
     EXPECT_EQ(fits.Run(), 0);
 }
 
+TEST(SafeInstall, AFileReplacedAtTheNextStartCountsAsPlacedButNotTheMatchesLeftBehindIt) {
+    // A file that can be neither deleted nor renamed waits beside itself
+    // for the next start: the installation is complete.
+    const std::string installed = std::string(kDefaultFolder) + "\\LumApp6.exe";
+    SilentRun waits;
+    waits.m.files.AddFile(installed, "in use");
+    ASSERT_TRUE(waits.m.files.SetInUse(installed, platform::InUse::RefuseDeleteAndRename));
+    EXPECT_EQ(waits.Run(), 0);
+    EXPECT_TRUE(waits.m.files.Exists(installed + ".new"));
+
+    // A pattern stops at that file: the matches after it are not copied.
+    SilentRun stops({}, std::string(fixtures::kSampleManifest) + "File Copy: *.txt\r\n");
+    stops.m.files.AddFile(std::string(fixtures::kSetupFolder) + "\\a.txt", "a");
+    stops.m.files.AddFile(std::string(fixtures::kSetupFolder) + "\\b.txt", "b");
+    stops.m.files.AddFile(std::string(kDefaultFolder) + "\\a.txt", "in use");
+    ASSERT_TRUE(stops.m.files.SetInUse(std::string(kDefaultFolder) + "\\a.txt", platform::InUse::RefuseDeleteAndRename));
+    EXPECT_EQ(stops.Run(), install::kExitIncomplete);
+    EXPECT_FALSE(stops.m.files.Exists(std::string(kDefaultFolder) + "\\b.txt"));
+}
+
 }  // namespace
