@@ -205,20 +205,57 @@ Window SimDialogs::TopLevel(Window window) const {
     return at == nullptr ? 0 : at->handle;
 }
 
+// The control that Tab reaches first in `dialog`: the first visible,
+// enabled control with WS_TABSTOP, in z-order, inside visible child dialogs
+// too; in a radio group that is the group's checked button, if any.
+Window SimDialogs::FirstTabStop(Window dialog) const {
+    auto usable = [](const SimWindow& window) {
+        return (window.style & RES_WS_VISIBLE) != 0 && (window.style & RES_WS_DISABLED) == 0;
+    };
+    for (Window child : Get(dialog)->children) {
+        const SimWindow& window = *Get(child);
+        if (!usable(window)) continue;
+        if (window.templateId != 0) {
+            if (const Window inside = FirstTabStop(child); inside != 0) return inside;
+            continue;
+        }
+        if ((window.style & RES_WS_TABSTOP) == 0) continue;
+        if ((window.style & kButtonKindMask) == kRadioButton && IsButton(window)) return CheckedInGroup(child);
+        return child;
+    }
+    return 0;
+}
+
+// The automatic radio buttons of the group that `radio` belongs to, which
+// runs from a control with WS_GROUP to the next one.
+std::vector<Window> SimDialogs::RadioGroup(Window radio) const {
+    const auto& siblings = Get(Get(radio)->parent)->children;
+    auto first = std::find(siblings.begin(), siblings.end(), radio);
+    while (first != siblings.begin() && (Get(*first)->style & RES_WS_GROUP) == 0) --first;
+    std::vector<Window> group;
+    for (auto it = first; it != siblings.end(); ++it) {
+        const SimWindow& member = *Get(*it);
+        if (it != first && (member.style & RES_WS_GROUP) != 0) break;
+        if ((member.style & kButtonKindMask) == kRadioButton) group.push_back(*it);
+    }
+    return group;
+}
+
+// The checked button of the radio group, or `radio` when none is checked.
+Window SimDialogs::CheckedInGroup(Window radio) const {
+    for (Window member : RadioGroup(radio)) {
+        if (Get(member)->check == 1) return member;
+    }
+    return radio;
+}
+
 // The dialog manager's default focus after WM_INITDIALOG answered TRUE: the
 // first tab stop, except in a child dialog (DS_CONTROL) created hidden,
 // which leaves the focus where it is.
 void SimDialogs::FocusFirstTabStop(Window dialog) {
     const std::uint32_t style = Get(dialog)->style;
     if ((style & RES_DS_CONTROL) != 0 && (style & RES_WS_VISIBLE) == 0) return;
-    for (Window handle : Tree(dialog)) {
-        const SimWindow& window = *Get(handle);
-        const bool usable = (window.style & RES_WS_VISIBLE) != 0 && (window.style & RES_WS_DISABLED) == 0;
-        if (handle != dialog && (window.style & RES_WS_TABSTOP) != 0 && usable) {
-            SetFocus(handle);
-            return;
-        }
-    }
+    if (const Window first = FirstTabStop(dialog); first != 0) SetFocus(first);
 }
 
 platform::DialogResult SimDialogs::RunModal(int templateId, Window owner, platform::DialogEvents& events) {
@@ -304,11 +341,16 @@ bool SimDialogs::SetText(Window window, const std::string& text) {
     return true;
 }
 
+// Hiding the window that has the focus (or holds it) gives the focus to
+// the top-level dialog, which passes it on to its first tab stop.
 bool SimDialogs::Show(Window window, bool show) {
     SimWindow* found = Get(window);
     if (found == nullptr) return false;
     const bool wasVisible = (found->style & RES_WS_VISIBLE) != 0;
     found->style = show ? (found->style | RES_WS_VISIBLE) : (found->style & ~std::uint32_t{RES_WS_VISIBLE});
+    if (!show && found->parent != 0 && focus_ != 0 && InTree(window, focus_)) {
+        focus_ = FirstTabStop(TopLevel(window));
+    }
     return wasVisible;
 }
 
@@ -508,17 +550,7 @@ void SimDialogs::ClickButton(Window button) {
     const std::uint32_t kind = window.style & kButtonKindMask;
     if (kind == kCheckBox) window.check = window.check == 0 ? 1 : 0;
     if (kind == kRadioButton) {
-        // Clear the other automatic radio buttons of the group, which runs
-        // from a control with WS_GROUP to the next one.
-        const auto& siblings = Get(window.parent)->children;
-        auto at = std::find(siblings.begin(), siblings.end(), button);
-        auto first = at;
-        while (first != siblings.begin() && (Get(*first)->style & RES_WS_GROUP) == 0) --first;
-        for (auto it = first; it != siblings.end(); ++it) {
-            SimWindow& member = *Get(*it);
-            if (it != first && (member.style & RES_WS_GROUP) != 0) break;
-            if ((member.style & kButtonKindMask) == kRadioButton) member.check = 0;
-        }
+        for (Window member : RadioGroup(button)) Get(member)->check = 0;
         window.check = 1;
     }
     SetFocus(button);

@@ -15,7 +15,9 @@
 //     dialog, or else its default button's (the first with
 //     BS_DEFPUSHBUTTON, pages included, else IDOK) unless that button is
 //     disabled;
-//   - a disabled window loses the focus;
+//   - a disabled window loses the focus; a hidden one (or one inside a
+//     hidden window) passes it to the dialog's first tab stop, which in a
+//     radio group is the checked button;
 //   - when WM_INITDIALOG answers TRUE the first tab stop gets the focus,
 //     except in a child dialog (DS_CONTROL) created hidden;
 //   - a message box or the folder browser disables its owner while it shows;
@@ -246,6 +248,9 @@ private:
     platform::Window CreateFromTemplate(int templateId, platform::Window parent, platform::Window owner,
                                         platform::DialogEvents& events);
     void FocusFirstTabStop(platform::Window dialog);
+    [[nodiscard]] platform::Window FirstTabStop(platform::Window dialog) const;
+    [[nodiscard]] std::vector<platform::Window> RadioGroup(platform::Window radio) const;
+    [[nodiscard]] platform::Window CheckedInGroup(platform::Window radio) const;
     [[nodiscard]] bool InTree(platform::Window root, platform::Window window) const;
     [[nodiscard]] platform::Window TopLevel(platform::Window window) const;
     [[nodiscard]] platform::Point ClientOrigin(platform::Window window) const;

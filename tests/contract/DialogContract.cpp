@@ -162,6 +162,29 @@ CONTRACT_TEST(Dialog, InputQueuedWhileBusyIsDroppedByDiscardInput) {
     CHECK_EQ(backs, 2);
 }
 
+// Hiding the focused button hands the focus to the dialog's first tab stop:
+// the page lies on top, and its first tab stop is a radio group, whose
+// checked button takes it. Destroying the focused control leaves no focus.
+CONTRACT_TEST(Dialog, HidingOrDestroyingTheFocusedControlTakesTheFocusAway) {
+    Desk d(backend);
+    ScopeFrame frame(d.windows, d.resources);
+    d.user.Click(IDC_BACK);
+    d.user.Then([&] {
+        CHECK_EQ(d.windows.GetFocus(), frame.GetDlgItem(IDC_BACK).GetSafeHwnd());
+        frame.GetDlgItem(IDC_BACK).ShowWindow(false);
+        CHECK_EQ(d.windows.GetFocus(), frame.page->GetDlgItem(IDC_ALL_USERS).GetSafeHwnd());
+    });
+    d.user.Click(IDC_CURRENT_USER);
+    d.user.Then([&] {
+        CHECK_EQ(d.windows.GetFocus(), frame.page->GetDlgItem(IDC_CURRENT_USER).GetSafeHwnd());
+        frame.page->DestroyWindow();
+        frame.page.reset();
+        CHECK_EQ(d.windows.GetFocus(), platform::Window{0});
+    });
+    d.user.Click(IDC_NEXT);
+    CHECK_EQ(frame.DoModal(), platform::DialogResult{platform::cmd::Ok});
+}
+
 CONTRACT_TEST(Dialog, DisablingTheFocusedButtonTakesTheFocusAway) {
     Desk d(backend);
     ScopeFrame frame(d.windows, d.resources);
