@@ -196,9 +196,9 @@ void DDX_Check(CDataExchange& dx, int id, int& value) {
 
 namespace {
 
+// The templates' radio buttons are all automatic ones.
 bool IsRadioButton(const res::ControlTemplate& control) {
-    const std::uint32_t kind = control.style & RES_BS_TYPEMASK;
-    return control.className == "Button" && (kind == RES_BS_AUTORADIOBUTTON || kind == 0x0004 /* BS_RADIOBUTTON */);
+    return control.className == "Button" && (control.style & RES_BS_TYPEMASK) == RES_BS_AUTORADIOBUTTON;
 }
 
 // The radio buttons of the group that starts at `firstId`, in template order.

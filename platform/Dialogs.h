@@ -92,9 +92,12 @@ public:
 };
 
 // The folder browser's callback (BFFCALLBACK): the browser's window, the
-// message, and for BFFM_VALIDATEFAILEDA the text the user typed. Its result
-// is the callback's: for a failed validation, nonzero keeps the browser open.
-using BrowseCallback = std::function<int(Window browser, std::uint32_t message, const std::string& typed)>;
+// message, and a text: for BFFM_VALIDATEFAILEDA the text the user typed, for
+// BFFM_SELCHANGED the path of the folder now selected (SHGetPathFromIDListA
+// of the item, empty for an item that is no file-system folder), otherwise
+// empty. Its result is the callback's: for a failed validation, nonzero
+// keeps the browser open.
+using BrowseCallback = std::function<int(Window browser, std::uint32_t message, const std::string& text)>;
 
 // What BROWSEINFOA carries: the root is always the desktop, and the
 // display-name buffer holds MAX_PATH (260) bytes.

@@ -85,6 +85,12 @@ SimDialogs& SimDialogs::BrowseSelectNonFolder() { return Add({Action::BrowseSele
 SimDialogs& SimDialogs::BrowseOk() { return Add({Action::BrowseOk, 0, 0, {}, {}}); }
 SimDialogs& SimDialogs::BrowseCancel() { return Add({Action::BrowseCancel, 0, 0, {}, {}}); }
 
+void SimDialogs::PressEnterWhileBusy() {
+    Step step{Action::Enter, 0, 0, {}, {}};
+    step.typedAhead = true;
+    script_.push_front(std::move(step));
+}
+
 SimDialogs& SimDialogs::TypedAhead() {
     nextTypedAhead_ = true;
     return *this;
@@ -199,15 +205,57 @@ Window SimDialogs::TopLevel(Window window) const {
     return at == nullptr ? 0 : at->handle;
 }
 
-void SimDialogs::FocusFirstTabStop(Window dialog) {
-    for (Window handle : Tree(dialog)) {
-        const SimWindow& window = *Get(handle);
-        const bool usable = (window.style & RES_WS_VISIBLE) != 0 && (window.style & RES_WS_DISABLED) == 0;
-        if (handle != dialog && (window.style & RES_WS_TABSTOP) != 0 && usable) {
-            SetFocus(handle);
-            return;
+// The control that Tab reaches first in `dialog`: the first visible,
+// enabled control with WS_TABSTOP, in z-order, inside visible child dialogs
+// too; in a radio group that is the group's checked button, if any.
+Window SimDialogs::FirstTabStop(Window dialog) const {
+    auto usable = [](const SimWindow& window) {
+        return (window.style & RES_WS_VISIBLE) != 0 && (window.style & RES_WS_DISABLED) == 0;
+    };
+    for (Window child : Get(dialog)->children) {
+        const SimWindow& window = *Get(child);
+        if (!usable(window)) continue;
+        if (window.templateId != 0) {
+            if (const Window inside = FirstTabStop(child); inside != 0) return inside;
+            continue;
         }
+        if ((window.style & RES_WS_TABSTOP) == 0) continue;
+        if ((window.style & kButtonKindMask) == kRadioButton && IsButton(window)) return CheckedInGroup(child);
+        return child;
     }
+    return 0;
+}
+
+// The automatic radio buttons of the group that `radio` belongs to, which
+// runs from a control with WS_GROUP to the next one.
+std::vector<Window> SimDialogs::RadioGroup(Window radio) const {
+    const auto& siblings = Get(Get(radio)->parent)->children;
+    auto first = std::find(siblings.begin(), siblings.end(), radio);
+    while (first != siblings.begin() && (Get(*first)->style & RES_WS_GROUP) == 0) --first;
+    std::vector<Window> group;
+    for (auto it = first; it != siblings.end(); ++it) {
+        const SimWindow& member = *Get(*it);
+        if (it != first && (member.style & RES_WS_GROUP) != 0) break;
+        if ((member.style & kButtonKindMask) == kRadioButton) group.push_back(*it);
+    }
+    return group;
+}
+
+// The checked button of the radio group, or `radio` when none is checked.
+Window SimDialogs::CheckedInGroup(Window radio) const {
+    for (Window member : RadioGroup(radio)) {
+        if (Get(member)->check == 1) return member;
+    }
+    return radio;
+}
+
+// The dialog manager's default focus after WM_INITDIALOG answered TRUE: the
+// first tab stop, except in a child dialog (DS_CONTROL) created hidden,
+// which leaves the focus where it is.
+void SimDialogs::FocusFirstTabStop(Window dialog) {
+    const std::uint32_t style = Get(dialog)->style;
+    if ((style & RES_DS_CONTROL) != 0 && (style & RES_WS_VISIBLE) == 0) return;
+    if (const Window first = FirstTabStop(dialog); first != 0) SetFocus(first);
 }
 
 platform::DialogResult SimDialogs::RunModal(int templateId, Window owner, platform::DialogEvents& events) {
@@ -293,11 +341,16 @@ bool SimDialogs::SetText(Window window, const std::string& text) {
     return true;
 }
 
+// Hiding the window that has the focus (or holds it) gives the focus to
+// the top-level dialog, which passes it on to its first tab stop.
 bool SimDialogs::Show(Window window, bool show) {
     SimWindow* found = Get(window);
     if (found == nullptr) return false;
     const bool wasVisible = (found->style & RES_WS_VISIBLE) != 0;
     found->style = show ? (found->style | RES_WS_VISIBLE) : (found->style & ~std::uint32_t{RES_WS_VISIBLE});
+    if (!show && found->parent != 0 && focus_ != 0 && InTree(window, focus_)) {
+        focus_ = FirstTabStop(TopLevel(window));
+    }
     return wasVisible;
 }
 
@@ -497,65 +550,64 @@ void SimDialogs::ClickButton(Window button) {
     const std::uint32_t kind = window.style & kButtonKindMask;
     if (kind == kCheckBox) window.check = window.check == 0 ? 1 : 0;
     if (kind == kRadioButton) {
-        // Clear the other automatic radio buttons of the group, which runs
-        // from a control with WS_GROUP to the next one.
-        const auto& siblings = Get(window.parent)->children;
-        auto at = std::find(siblings.begin(), siblings.end(), button);
-        auto first = at;
-        while (first != siblings.begin() && (Get(*first)->style & RES_WS_GROUP) == 0) --first;
-        for (auto it = first; it != siblings.end(); ++it) {
-            SimWindow& member = *Get(*it);
-            if (it != first && (member.style & RES_WS_GROUP) != 0) break;
-            if ((member.style & kButtonKindMask) == kRadioButton) member.check = 0;
-        }
+        for (Window member : RadioGroup(button)) Get(member)->check = 0;
         window.check = 1;
     }
     SetFocus(button);
     SendCommand(window.parent, window.controlId, platform::cmd::BnClicked);
 }
 
+// A control takes the user's input when it and every parent are visible
+// and enabled.
+bool SimDialogs::TakesInput(Window control) {
+    for (const SimWindow* at = Get(control); at != nullptr; at = Get(at->parent)) {
+        if ((at->style & RES_WS_DISABLED) != 0) return false;
+    }
+    return IsVisible(control);
+}
+
+void SimDialogs::ClickStep(const Step& step) {
+    const Window button = FindButton(step);
+    if (button == 0) return Fail(Describe(step) + ": no single button with that id in the active dialog");
+    if ((Get(button)->style & kButtonKindMask) == kGroupBox) return Fail(Describe(step) + ": a group box");
+    if (!TakesInput(button)) return Fail(Describe(step) + ": the button is hidden or disabled");
+    ClickButton(button);
+}
+
+// Focus moves as Tab moves it; typing focuses an edit box and replaces its
+// text.
+void SimDialogs::FocusOrTypeStep(const Step& step) {
+    Window control = 0;
+    for (Window handle : Tree(ActiveDialog())) {
+        const SimWindow& window = *Get(handle);
+        if (window.templateId == 0 && window.controlId == step.id && TakesInput(handle)) control = handle;
+    }
+    if (control == 0) return Fail(Describe(step) + ": no visible, enabled control with that id");
+    SimWindow& window = *Get(control);
+    if (step.action == Action::Focus) {
+        SetFocus(control);
+        return UpdateDefaultButton(control);
+    }
+    if (!IsEdit(window) || (window.style & RES_ES_READONLY) != 0) {
+        return Fail(Describe(step) + ": not an edit box that takes typing");
+    }
+    SetFocus(control);
+    window.text = step.text;
+    SendCommand(window.parent, window.controlId, platform::cmd::EnChange);
+}
+
 void SimDialogs::RunDialogStep(const Step& step) {
     const Window active = ActiveDialog();
-    auto usable = [this](Window handle) {
-        for (const SimWindow* at = Get(handle); at != nullptr; at = Get(at->parent)) {
-            if ((at->style & RES_WS_DISABLED) != 0) return false;
-        }
-        return IsVisible(handle);
-    };
     switch (step.action) {
     case Action::Click:
-    case Action::ClickIn: {
-        const Window button = FindButton(step);
-        if (button == 0) return Fail(Describe(step) + ": no single button with that id in the active dialog");
-        if ((Get(button)->style & kButtonKindMask) == kGroupBox) return Fail(Describe(step) + ": a group box");
-        if (!usable(button)) return Fail(Describe(step) + ": the button is hidden or disabled");
-        return ClickButton(button);
-    }
+    case Action::ClickIn:
+        return ClickStep(step);
     case Action::Type:
-    case Action::Focus: {
-        Window control = 0;
-        for (Window handle : Tree(active)) {
-            const SimWindow& window = *Get(handle);
-            if (window.templateId == 0 && window.controlId == step.id && usable(handle)) control = handle;
-        }
-        if (control == 0) return Fail(Describe(step) + ": no visible, enabled control with that id");
-        SimWindow& window = *Get(control);
-        if (step.action == Action::Focus) {
-            SetFocus(control);
-            return UpdateDefaultButton(control);
-        }
-        if (!IsEdit(window) || (window.style & RES_ES_READONLY) != 0) {
-            return Fail(Describe(step) + ": not an edit box that takes typing");
-        }
-        SetFocus(control);
-        window.text = step.text;
-        return SendCommand(window.parent, window.controlId, platform::cmd::EnChange);
-    }
-    case Action::Enter: {
-        const int id = DefaultButton(active);
-        if (id != 0) SendCommand(active, id, platform::cmd::BnClicked);
+    case Action::Focus:
+        return FocusOrTypeStep(step);
+    case Action::Enter:
+        if (const int id = DefaultButton(active); id != 0) SendCommand(active, id, platform::cmd::BnClicked);
         return;
-    }
     case Action::CloseBox:
         if ((Get(active)->style & RES_WS_SYSMENU) == 0) return Fail(Describe(step) + ": the dialog has no close box");
         [[fallthrough]];
@@ -637,6 +689,7 @@ platform::ItemList SimDialogs::BrowseForFolder(const platform::BrowseInfo& info)
     window.style = RES_WS_POPUP | RES_WS_CAPTION | RES_WS_SYSMENU | RES_WS_VISIBLE;
     const DisabledOwner disabled(*this, window.owner);
     Browser browser;
+    browser.info = &info;
     browser.window = NewWindow(std::move(window));
     browser_ = &browser;
     if (info.callback) info.callback(browser.window, platform::bffm::Initialized, {});
@@ -664,12 +717,10 @@ bool SimDialogs::RunBrowserStep(const Step& step, const platform::BrowseInfo& in
         return false;
     case Action::BrowseSelect:
         if (!IsFolder(step.text)) Fail(Describe(step) + ": no such folder to select");
-        browser.selection = FolderName(step.text);
-        browser.nonFolderItem = false;
+        SelectInBrowser(browser, FolderName(step.text), false);
         return false;
     case Action::BrowseSelectNonFolder:
-        browser.selection.reset();
-        browser.nonFolderItem = true;
+        SelectInBrowser(browser, std::nullopt, true);
         return false;
     case Action::BrowseType:
         browser.typed = step.text;
@@ -682,7 +733,7 @@ bool SimDialogs::RunBrowserStep(const Step& step, const platform::BrowseInfo& in
         const std::string folder = JoinPath(*browser.selection, step.text);
         if (!files_.CreateDirectory(folder)) Fail(Describe(step) + ": the folder cannot be made");
         record.foldersMade.push_back(folder);
-        browser.selection = folder;
+        SelectInBrowser(browser, folder, false);
         return false;
     }
     case Action::BrowseCancel:
@@ -725,10 +776,18 @@ bool SimDialogs::PressBrowserOk(const platform::BrowseInfo& info, Browser& brows
     return true;
 }
 
+// A new selection is told to the callback with BFFM_SELCHANGED.
+void SimDialogs::SelectInBrowser(Browser& browser, std::optional<std::string> folder, bool nonFolderItem) {
+    browser.selection = std::move(folder);
+    browser.nonFolderItem = nonFolderItem;
+    if (browser.info->callback) {
+        browser.info->callback(browser.window, platform::bffm::SelChanged, browser.selection.value_or(""));
+    }
+}
+
 void SimDialogs::SetBrowserSelection(Window browser, const std::string& path) {
     if (browser_ == nullptr || browser_->window != browser || !IsFolder(path)) return;
-    browser_->selection = FolderName(path);
-    browser_->nonFolderItem = false;
+    SelectInBrowser(*browser_, FolderName(path), false);
 }
 
 std::optional<std::string> SimDialogs::PathFromItemList(platform::ItemList items) {

@@ -15,7 +15,12 @@
 //     dialog, or else its default button's (the first with
 //     BS_DEFPUSHBUTTON, pages included, else IDOK) unless that button is
 //     disabled;
-//   - a disabled window loses the focus;
+//   - a disabled window loses the focus; a hidden one (or one inside a
+//     hidden window) passes it to the dialog's first tab stop, which in a
+//     radio group is the checked button;
+//   - when WM_INITDIALOG answers TRUE the first tab stop gets the focus,
+//     except in a child dialog (DS_CONTROL) created hidden;
+//   - a message box or the folder browser disables its owner while it shows;
 //   - Escape and the close box send IDCANCEL to the active modal dialog,
 //     whether or not a Cancel button is enabled;
 //   - hidden or disabled controls cannot be clicked or typed into.
@@ -131,6 +136,11 @@ public:
     // in the input queue, and DiscardInput drops it.
     SimDialogs& TypedAhead();
 
+    // Enter pressed now, from inside a handler that keeps the program busy:
+    // it waits in the input queue ahead of the script's next step, until
+    // DiscardInput drops it.
+    void PressEnterWhileBusy();
+
     [[nodiscard]] std::size_t StepsLeft() const { return script_.size(); }
 
     // --- Failures ----------------------------------------------------------
@@ -205,6 +215,7 @@ private:
     };
     // The state of the browser while it runs.
     struct Browser {
+        const platform::BrowseInfo* info = nullptr;
         platform::Window window = 0;
         std::optional<std::string> selection;  // nothing: the desktop, or an item that is no folder
         bool nonFolderItem = false;            // an item OK accepts that is no file-system folder
@@ -237,6 +248,9 @@ private:
     platform::Window CreateFromTemplate(int templateId, platform::Window parent, platform::Window owner,
                                         platform::DialogEvents& events);
     void FocusFirstTabStop(platform::Window dialog);
+    [[nodiscard]] platform::Window FirstTabStop(platform::Window dialog) const;
+    [[nodiscard]] std::vector<platform::Window> RadioGroup(platform::Window radio) const;
+    [[nodiscard]] platform::Window CheckedInGroup(platform::Window radio) const;
     [[nodiscard]] bool InTree(platform::Window root, platform::Window window) const;
     [[nodiscard]] platform::Window TopLevel(platform::Window window) const;
     [[nodiscard]] platform::Point ClientOrigin(platform::Window window) const;
@@ -245,11 +259,15 @@ private:
     void UpdateDefaultButton(platform::Window focused);
 
     void RunDialogStep(const Step& step);
+    [[nodiscard]] bool TakesInput(platform::Window control);
+    void ClickStep(const Step& step);
+    void FocusOrTypeStep(const Step& step);
     void ClickButton(platform::Window button);
     platform::Window FindButton(const Step& step);
     void SendCommand(platform::Window dialog, int id, int code);
     bool RunBrowserStep(const Step& step, const platform::BrowseInfo& info, Browser& browser, SimBrowse& record,
                         platform::ItemList& result);
+    void SelectInBrowser(Browser& browser, std::optional<std::string> folder, bool nonFolderItem);
     bool PressBrowserOk(const platform::BrowseInfo& info, Browser& browser, SimBrowse& record,
                         platform::ItemList& result);
     platform::ItemList NewItemList(std::optional<std::string> path);

@@ -36,12 +36,20 @@ INT_PTR CALLBACK DialogProcedure(HWND hwnd, UINT message, WPARAM wParam, LPARAM 
     }
 }
 
+// The text that goes with a callback message: the typed name of a failed
+// validation, or the path of a new selection.
+std::string CallbackText(UINT message, LPARAM lParam) {
+    if (message == BFFM_VALIDATEFAILEDA && lParam != 0) return reinterpret_cast<const char*>(lParam);
+    char path[MAX_PATH] = {};
+    if (message == BFFM_SELCHANGED && SHGetPathFromIDListA(reinterpret_cast<LPCITEMIDLIST>(lParam), path)) return path;
+    return {};
+}
+
 // The browser's callback: the BrowseInfo travels as the callback parameter.
 int CALLBACK BrowseCallback(HWND hwnd, UINT message, LPARAM lParam, LPARAM data) {
     const auto* info = reinterpret_cast<const BrowseInfo*>(data);
     if (info == nullptr || !info->callback) return 0;
-    const char* typed = message == BFFM_VALIDATEFAILEDA ? reinterpret_cast<const char*>(lParam) : nullptr;
-    return info->callback(AsWindow(hwnd), message, typed != nullptr ? std::string(typed) : std::string());
+    return info->callback(AsWindow(hwnd), message, CallbackText(message, lParam));
 }
 
 }  // namespace

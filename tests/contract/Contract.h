@@ -40,6 +40,9 @@ public:
     virtual void PressCloseBox() = 0;
     virtual void Answer(int button) = 0;      // the message box shown
     virtual void Then(std::function<void()> check) = 0;
+    // Presses Enter at once, from inside a handler that keeps the program
+    // busy: the key waits in the input queue until the handler returns.
+    virtual void PressEnterWhileBusy() = 0;
     virtual void BrowseType(const std::string& text) = 0;  // the folder browser's edit box
     virtual void BrowseOk() = 0;
     virtual void BrowseCancel() = 0;

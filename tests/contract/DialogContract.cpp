@@ -2,6 +2,9 @@
 // input as the dialog manager receives it: modal and child dialogs from the
 // templates, placement, data exchange, automatic buttons, Enter, Escape and
 // the close box, owned message boxes and the folder browser.
+#include <algorithm>
+#include <vector>
+
 #include "framework/Dialog.h"
 #include "tests/contract/Contract.h"
 #include "tests/contract/TestDialogs.h"
@@ -57,6 +60,28 @@ CONTRACT_TEST(Dialog, ChildPageIsCreatedHiddenAndPlacedBesideThePicture) {
     d.user.PressEnter();
     CHECK_EQ(frame.DoModal(), platform::DialogResult{platform::cmd::Ok});
     CHECK_EQ(frame.okCalls, 1);
+}
+
+// A child dialog (DS_CONTROL) created hidden gets no default focus, even
+// when its OnInitDialog asks for it: the focus stays where it was.
+CONTRACT_TEST(Dialog, HiddenChildPageTakesNoFocusWhateverItsInitAnswers) {
+    Desk d(backend);
+    ScopeFrame frame(d.windows, d.resources);
+    std::vector<platform::Window> focusAfterCreate;
+    frame.onBack = [&] {
+        for (const bool defaultFocus : {true, false}) {
+            testdialogs::ScopePage page(frame);
+            page.defaultFocus = defaultFocus;
+            page.Create();
+            focusAfterCreate.push_back(d.windows.GetFocus());
+        }
+    };
+    platform::Window back = 0;
+    d.user.Click(IDC_BACK);
+    d.user.Then([&] { back = frame.GetDlgItem(IDC_BACK).GetSafeHwnd(); });
+    d.user.Click(IDC_NEXT);
+    CHECK_EQ(frame.DoModal(), platform::DialogResult{platform::cmd::Ok});
+    CHECK(focusAfterCreate == (std::vector<platform::Window>{back, back}));
 }
 
 CONTRACT_TEST(Dialog, RadioClicksKeepOneButtonOfTheGroupAndDataExchangeReadsIt) {
@@ -118,6 +143,46 @@ CONTRACT_TEST(Dialog, EnterPressesTheDefaultButtonUnlessItIsDisabled) {
     CHECK_EQ(frame.DoModal(), platform::DialogResult{platform::cmd::Ok});
     CHECK_EQ(frame.okCalls, 1);
     CHECK_EQ(frame.backClicks, 1);
+}
+
+CONTRACT_TEST(Dialog, InputQueuedWhileBusyIsDroppedByDiscardInput) {
+    Desk d(backend);
+    ScopeFrame frame(d.windows, d.resources);
+    int backs = 0;
+    frame.onBack = [&] {
+        d.user.PressEnterWhileBusy();
+        if (++backs == 1) d.windows.DiscardInput();
+    };
+    d.user.Click(IDC_BACK);
+    d.user.Then([&] { CHECK_EQ(frame.okCalls, 0); });
+    // The second time the key stays queued, and presses Next.
+    d.user.Click(IDC_BACK);
+    CHECK_EQ(frame.DoModal(), platform::DialogResult{platform::cmd::Ok});
+    CHECK_EQ(frame.okCalls, 1);
+    CHECK_EQ(backs, 2);
+}
+
+// Hiding the focused button hands the focus to the dialog's first tab stop:
+// the page lies on top, and its first tab stop is a radio group, whose
+// checked button takes it. Destroying the focused control leaves no focus.
+CONTRACT_TEST(Dialog, HidingOrDestroyingTheFocusedControlTakesTheFocusAway) {
+    Desk d(backend);
+    ScopeFrame frame(d.windows, d.resources);
+    d.user.Click(IDC_BACK);
+    d.user.Then([&] {
+        CHECK_EQ(d.windows.GetFocus(), frame.GetDlgItem(IDC_BACK).GetSafeHwnd());
+        frame.GetDlgItem(IDC_BACK).ShowWindow(false);
+        CHECK_EQ(d.windows.GetFocus(), frame.page->GetDlgItem(IDC_ALL_USERS).GetSafeHwnd());
+    });
+    d.user.Click(IDC_CURRENT_USER);
+    d.user.Then([&] {
+        CHECK_EQ(d.windows.GetFocus(), frame.page->GetDlgItem(IDC_CURRENT_USER).GetSafeHwnd());
+        frame.page->DestroyWindow();
+        frame.page.reset();
+        CHECK_EQ(d.windows.GetFocus(), platform::Window{0});
+    });
+    d.user.Click(IDC_NEXT);
+    CHECK_EQ(frame.DoModal(), platform::DialogResult{platform::cmd::Ok});
 }
 
 CONTRACT_TEST(Dialog, DisablingTheFocusedButtonTakesTheFocusAway) {
@@ -213,6 +278,7 @@ CONTRACT_TEST(Dialog, BrowserOpensAtTheCallbacksSelectionAndReturnsIt) {
     auto& files = backend.System().files;
     CHECK(files.CreateDirectory(folder));
     std::vector<std::uint32_t> messages;
+    std::string lastSelection;
     ScopeFrame frame(d.windows, d.resources);
     platform::ItemList chosen = 0;
     frame.onBack = [&] {
@@ -221,9 +287,10 @@ CONTRACT_TEST(Dialog, BrowserOpensAtTheCallbacksSelectionAndReturnsIt) {
         info.title = "Select the folder where where Lumetra should be installed.";
         info.flags = platform::bif::ReturnOnlyFsDirs | platform::bif::EditBox | platform::bif::Validate |
                      platform::bif::NewDialogStyle;
-        info.callback = [&](platform::Window browser, std::uint32_t message, const std::string&) {
+        info.callback = [&](platform::Window browser, std::uint32_t message, const std::string& text) {
             messages.push_back(message);
             if (message == platform::bffm::Initialized) d.windows.SetBrowserSelection(browser, folder);
+            if (message == platform::bffm::SelChanged) lastSelection = text;
             return 0;
         };
         chosen = d.windows.BrowseForFolder(info);
@@ -233,7 +300,8 @@ CONTRACT_TEST(Dialog, BrowserOpensAtTheCallbacksSelectionAndReturnsIt) {
     d.user.Click(IDC_NEXT);
     CHECK_EQ(frame.DoModal(), platform::DialogResult{platform::cmd::Ok});
     CHECK(chosen != 0);
-    CHECK(!messages.empty() && messages.front() == platform::bffm::Initialized);
+    CHECK(std::find(messages.begin(), messages.end(), platform::bffm::Initialized) != messages.end());
+    CHECK_EQ(lastSelection, folder);
     CHECK_EQ(d.windows.PathFromItemList(chosen).value_or("(none)"), folder);
     CHECK(d.windows.FreeItemList(chosen));
     CHECK(files.RemoveDirectory(folder));

@@ -25,6 +25,7 @@ public:
     void PressCloseBox() override { dialogs_.PressCloseBox(); }
     void Answer(int button) override { dialogs_.Answer(button); }
     void Then(std::function<void()> check) override { dialogs_.Then(std::move(check)); }
+    void PressEnterWhileBusy() override { dialogs_.PressEnterWhileBusy(); }
     void BrowseType(const std::string& text) override { dialogs_.BrowseType(text); }
     void BrowseOk() override { dialogs_.BrowseOk(); }
     void BrowseCancel() override { dialogs_.BrowseCancel(); }

@@ -30,11 +30,13 @@ public:
     int browseClicks = 0;
     bool refuse = false;
     bool visibleDuringInit = true;
+    bool defaultFocus = true;  // what OnInitDialog answers
     std::function<void()> onBrowse;
 
     bool OnInitDialog() override {
         visibleDuringInit = IsWindowVisible();
-        return CDialog::OnInitDialog();
+        const bool base = CDialog::OnInitDialog();
+        return base && defaultFocus;
     }
     void DoDataExchange(CDataExchange& dx) override { framework::DDX_Radio(dx, IDC_CURRENT_USER, m_nScope); }
     // Stores the scope, then closes unless told to refuse.

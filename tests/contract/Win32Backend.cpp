@@ -103,6 +103,10 @@ public:
     void PressCloseBox() override { steps_.push_back({Kind::CloseBox, 0, {}, {}}); }
     void Answer(int button) override { steps_.push_back({Kind::Answer, button, {}, {}}); }
     void Then(std::function<void()> check) override { steps_.push_back({Kind::Then, 0, {}, std::move(check)}); }
+    void PressEnterWhileBusy() override {
+        const auto dialogs = Dialogs();
+        if (!dialogs.empty()) PostKey(dialogs.front(), VK_RETURN);
+    }
     void BrowseType(const std::string& text) override { steps_.push_back({Kind::BrowseType, 0, text, {}}); }
     void BrowseOk() override { steps_.push_back({Kind::BrowseButton, IDOK, {}, {}}); }
     void BrowseCancel() override { steps_.push_back({Kind::BrowseButton, IDCANCEL, {}, {}}); }
@@ -141,6 +145,13 @@ private:
     }
     static bool IsMessageBox(HWND hwnd) { return FindDescendant(hwnd, 0xFFFF, "Static") != nullptr; }
     static bool IsBrowser(HWND hwnd) { return FindDescendant(hwnd, 0, "SysTreeView32") != nullptr; }
+
+    // A key goes to the focus when it lies in the dialog, else to the dialog.
+    static bool PostKey(HWND active, WPARAM key) {
+        HWND focus = GetFocus();
+        HWND target = focus != nullptr && (focus == active || IsChild(active, focus)) ? focus : active;
+        return PostMessageA(target, WM_KEYDOWN, key, 1) != 0;
+    }
 
     void OnTick() {
         const auto dialogs = Dialogs();
@@ -184,11 +195,8 @@ private:
             SetFocus(edit);
             return SetWindowTextA(edit, step.text.c_str()) != 0;
         }
-        case Kind::Key: {
-            HWND focus = GetFocus();
-            HWND target = focus != nullptr && (focus == active || IsChild(active, focus)) ? focus : active;
-            return PostMessageA(target, WM_KEYDOWN, static_cast<WPARAM>(step.id), 1) != 0;
-        }
+        case Kind::Key:
+            return PostKey(active, static_cast<WPARAM>(step.id));
         case Kind::CloseBox:
             return !box && !browser && PostMessageA(active, WM_SYSCOMMAND, SC_CLOSE, 0) != 0;
         case Kind::Answer: {

@@ -36,7 +36,7 @@ namespace {
 
 // Bump this when the way templates are made changes, so that templates of an
 // older recipe are made again.
-constexpr const char* kTemplateRecipe = "template recipe 1";
+constexpr const char* kTemplateRecipe = "template recipe 2";
 
 // What a GUI run may take beyond the driver's own limit for each step: Wine
 // starting both programs, and the program ending after the last answer.
@@ -342,6 +342,11 @@ bool MakeTemplate(const std::string& templateDir, Arch arch, std::string& why) {
         why = "wineboot -i failed:\n" + boot.output;
         return false;
     }
+    // Windows that no window manager manages: Xvfb runs none, and a managed
+    // window that goes makes Wine wait for the manager to withdraw it, about
+    // two seconds for every dialog that closes.
+    RunToEnd({"wine", "reg", "add", "HKCU\\Software\\Wine\\X11 Driver", "/v", "Managed", "/d", "N", "/f"}, env,
+             log + ".managed", 120);
     RunToEnd({"wineserver", "-w"}, env, log + ".server", 120);
     UnlinkUserFolders(building);
     // The marker's time is the line after which no file may change.

@@ -150,6 +150,26 @@ TEST_F(DialogFrameworkTest, FolderBrowserChoices) {
     }
 }
 
+TEST_F(DialogFrameworkTest, BrowserTellsTheCallbackEverySelection) {
+    ASSERT_TRUE(machine.files.AddFolder("C:\\Data"));
+    std::vector<std::string> selections;
+    frame.onBack = [&] {
+        platform::BrowseInfo info{frame.GetSafeHwnd(), "Select", 0x71,
+                                  [&](platform::Window browser, std::uint32_t message, const std::string& text) {
+                                      if (message == platform::bffm::Initialized) {
+                                          dialogs.SetBrowserSelection(browser, "C:\\Data\\");
+                                      }
+                                      if (message == platform::bffm::SelChanged) selections.push_back(text);
+                                      return 0;
+                                  }};
+        EXPECT_EQ(dialogs.BrowseForFolder(info), 0u);
+    };
+    dialogs.Click(IDC_BACK).BrowseMakeFolder("New").BrowseSelectNonFolder().BrowseCancel().Click(IDC_NEXT);
+    EXPECT_EQ(frame.DoModal(), platform::cmd::Ok);
+    EXPECT_EQ(selections, (std::vector<std::string>{"C:\\Data", "C:\\Data\\New", ""}));
+    EXPECT_EQ(dialogs.Browses().at(0).foldersMade, std::vector<std::string>{"C:\\Data\\New"});
+}
+
 TEST_F(DialogFrameworkTest, BrowserOpensAtTheCallbacksSelectionAndOkWithoutOneIsAFailure) {
     frame.onBack = [&] {
         platform::BrowseInfo info{frame.GetSafeHwnd(), "Select", 0x71,
