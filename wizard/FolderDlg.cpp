@@ -79,8 +79,10 @@ void CFolderDlg::OnBrowse() {
     if (chosen) result = DecideBrowsedFolder(system_, *chosen);
 
     // 8. Only folders this run made are removed again, and only when empty:
-    // a chosen folder made in the browser, then the destination made for it.
-    if (chosen && watch_.MadeWhileOpen(system_, *chosen)) (void)system_.files.RemoveDirectory(*chosen);
+    // those the user made in the browser (chosen or not, also on Cancel),
+    // then the destination made for it. The installation makes the
+    // destination it needs.
+    for (const std::string& made : watch_.FoldersMadeWhileOpen(system_)) (void)system_.files.RemoveDirectory(made);
     if (madeDestination) (void)system_.files.RemoveDirectory(state_.installDir);
 
     // 9. to 11.
