@@ -306,3 +306,50 @@ CONTRACT_TEST(Dialog, BrowserOpensAtTheCallbacksSelectionAndReturnsIt) {
     CHECK(d.windows.FreeItemList(chosen));
     CHECK(files.RemoveDirectory(folder));
 }
+
+// The browser tells every selection with its path: the preselection made at
+// BFFM_INITIALIZED, then a folder made with its button, which it selects.
+// The callback uses this to tell folders made while it was open.
+CONTRACT_TEST(Dialog, BrowserTellsThePreselectionAndAFolderMadeInIt) {
+    Desk d(backend);
+    [[maybe_unused]] auto com = backend.System().shell.CoInitialize();
+    const std::string folder = "C:\\BrowseMakeContract";
+    const std::string made = folder + "\\New Folder";
+    auto& files = backend.System().files;
+    CHECK(files.CreateDirectory(folder));
+    // The selections told after BFFM_INITIALIZED, one a line; a selection
+    // told again at once counts once (Wine tells a new folder twice).
+    std::string told;
+    std::string last;
+    bool initialized = false;
+    ScopeFrame frame(d.windows, d.resources);
+    platform::ItemList chosen = 0;
+    frame.onBack = [&] {
+        platform::BrowseInfo info;
+        info.owner = frame.GetSafeHwnd();
+        info.title = "Select";
+        info.flags = platform::bif::ReturnOnlyFsDirs | platform::bif::EditBox | platform::bif::Validate |
+                     platform::bif::NewDialogStyle;
+        info.callback = [&](platform::Window browser, std::uint32_t message, const std::string& text) {
+            if (message == platform::bffm::Initialized) {
+                initialized = true;
+                d.windows.SetBrowserSelection(browser, folder);
+            }
+            if (message == platform::bffm::SelChanged && initialized && text != last) told += text + "\n";
+            if (message == platform::bffm::SelChanged) last = text;
+            return 0;
+        };
+        chosen = d.windows.BrowseForFolder(info);
+    };
+    d.user.Click(IDC_BACK);
+    d.user.BrowseMakeFolder();
+    d.user.Then([&] { CHECK(files.Exists(made)); });
+    d.user.BrowseOk();
+    d.user.Click(IDC_NEXT);
+    CHECK_EQ(frame.DoModal(), platform::DialogResult{platform::cmd::Ok});
+    CHECK_EQ(told, folder + "\n" + made + "\n");
+    CHECK_EQ(d.windows.PathFromItemList(chosen).value_or("(none)"), made);
+    if (chosen != 0) CHECK(d.windows.FreeItemList(chosen));
+    (void)files.RemoveDirectory(made);
+    CHECK(files.RemoveDirectory(folder));
+}
