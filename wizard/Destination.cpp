@@ -141,4 +141,11 @@ std::vector<std::string> NewFolderWatch::FoldersMadeWhileOpen(platform::System& 
     return made;
 }
 
+bool NewFolderWatch::MadeWhileOpen(platform::System& system, const std::string& folder) const {
+    const std::vector<std::string> made = FoldersMadeWhileOpen(system);
+    return std::any_of(made.begin(), made.end(), [&](const std::string& candidate) {
+        return app::path::SameCanonicalPath(system.codePage, candidate, folder, "");
+    });
+}
+
 }  // namespace wizard

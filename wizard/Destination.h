@@ -61,6 +61,8 @@ public:
     // first, so that removing them in order can empty a parent before it is
     // removed itself. A folder renamed in the browser is found by its new name.
     [[nodiscard]] std::vector<std::string> FoldersMadeWhileOpen(platform::System& system) const;
+    // True when the folder is one of those made while the browser was open.
+    [[nodiscard]] bool MadeWhileOpen(platform::System& system, const std::string& folder) const;
 
 private:
     struct Seen {

@@ -78,11 +78,11 @@ void CFolderDlg::OnBrowse() {
     std::optional<BrowsedFolder> result;
     if (chosen) result = DecideBrowsedFolder(system_, *chosen);
 
-    // 8. Only folders this run made are removed again, and only when empty:
-    // those the user made in the browser (chosen or not, also on Cancel),
-    // then the destination made for it. The installation makes the
-    // destination it needs.
-    for (const std::string& made : watch_.FoldersMadeWhileOpen(system_)) (void)system_.files.RemoveDirectory(made);
+    // 8. The chosen folder goes again when the user made it in the browser
+    // and left it empty; an empty folder that was there before is the
+    // user's and stays. Then the destination made for the browser goes. The
+    // installation makes the destination it needs.
+    if (chosen && watch_.MadeWhileOpen(system_, *chosen)) (void)system_.files.RemoveDirectory(*chosen);
     if (madeDestination) (void)system_.files.RemoveDirectory(state_.installDir);
 
     // 9. to 11.
