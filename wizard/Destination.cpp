@@ -1,5 +1,7 @@
 #include "wizard/Destination.h"
 
+#include <algorithm>
+
 #include "app/Paths.h"
 #include "app/Product.h"
 #include "platform/Text.h"
@@ -65,6 +67,14 @@ void ForEachEntry(platform::System& system, const std::string& folder, Visit vis
     system.files.FindClose(search);
 }
 
+// Calls visit with the name of every subfolder of the folder.
+template <typename Visit>
+void ForEachSubfolder(platform::System& system, const std::string& folder, Visit visit) {
+    ForEachEntry(system, folder, [&](const platform::FindData& found) {
+        if ((found.attributes & platform::attr::Directory) != 0) visit(found.name);
+    });
+}
+
 }  // namespace
 
 std::size_t CountFolderEntries(platform::System& system, const std::string& folder) {
@@ -108,24 +118,34 @@ std::string ForDisplay(platform::CodePage& codePage, const std::string& text) {
 
 void NewFolderWatch::Selected(platform::System& system, const std::string& folder) {
     const std::string key = FolderKey(system.codePage, folder);
-    if (subfolders_.contains(key)) return;
-    std::vector<std::string>& names = subfolders_[key];
-    ForEachEntry(system, folder, [&](const platform::FindData& found) {
-        if ((found.attributes & platform::attr::Directory) != 0) names.push_back(text::ToLower(system.codePage, found.name));
+    if (seen_.contains(key)) return;
+    Seen& seen = seen_[key];
+    seen.folder = folder;
+    ForEachSubfolder(system, folder, [&](const std::string& name) {
+        seen.subfolders.push_back(text::ToLower(system.codePage, name));
     });
 }
 
-bool NewFolderWatch::MadeWhileOpen(platform::System& system, const std::string& folder) const {
-    const std::string key = FolderKey(system.codePage, folder);
-    const std::size_t slash = text::FindLastChar(system.codePage, key, '\\');
-    if (slash == text::npos) return false;
-    const auto parent = subfolders_.find(FolderKey(system.codePage, key.substr(0, slash)));
-    if (parent == subfolders_.end()) return false;
-    const std::string name = key.substr(slash + 1);
-    for (const std::string& existing : parent->second) {
-        if (existing == name) return false;
+std::vector<std::string> NewFolderWatch::FoldersMadeWhileOpen(platform::System& system) const {
+    std::vector<std::string> made;
+    for (const auto& [key, seen] : seen_) {
+        ForEachSubfolder(system, seen.folder, [&](const std::string& name) {
+            const std::string lower = text::ToLower(system.codePage, name);
+            if (std::find(seen.subfolders.begin(), seen.subfolders.end(), lower) == seen.subfolders.end()) {
+                made.push_back(app::path::Join(system.codePage, seen.folder, name));
+            }
+        });
     }
-    return true;
+    std::sort(made.begin(), made.end(),
+              [](const std::string& a, const std::string& b) { return a.size() > b.size(); });
+    return made;
+}
+
+bool NewFolderWatch::MadeWhileOpen(platform::System& system, const std::string& folder) const {
+    const std::vector<std::string> made = FoldersMadeWhileOpen(system);
+    return std::any_of(made.begin(), made.end(), [&](const std::string& candidate) {
+        return app::path::SameCanonicalPath(system.codePage, candidate, folder, "");
+    });
 }
 
 }  // namespace wizard

@@ -51,15 +51,25 @@ struct BrowsedFolder {
 
 // Tells folders made while the browser is open from those that were there
 // before: each folder the browser selects has its subfolders recorded when
-// it is first selected, and a folder is new when its parent was recorded
-// without it.
+// it is first selected, and a subfolder found there later that was not
+// recorded is new. Folders made inside a new folder are found too, since the
+// browser makes a folder only inside its selection.
 class NewFolderWatch {
 public:
     void Selected(platform::System& system, const std::string& folder);
+    // The folders made since their parents were first selected, deepest
+    // first, so that removing them in order can empty a parent before it is
+    // removed itself. A folder renamed in the browser is found by its new name.
+    [[nodiscard]] std::vector<std::string> FoldersMadeWhileOpen(platform::System& system) const;
+    // True when the folder is one of those made while the browser was open.
     [[nodiscard]] bool MadeWhileOpen(platform::System& system, const std::string& folder) const;
 
 private:
-    std::map<std::string, std::vector<std::string>> subfolders_;  // by lower-case folder path
+    struct Seen {
+        std::string folder;                   // as selected
+        std::vector<std::string> subfolders;  // lower case
+    };
+    std::map<std::string, Seen> seen_;  // by lower-case folder path
 };
 
 }  // namespace wizard

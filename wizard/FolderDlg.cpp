@@ -78,8 +78,10 @@ void CFolderDlg::OnBrowse() {
     std::optional<BrowsedFolder> result;
     if (chosen) result = DecideBrowsedFolder(system_, *chosen);
 
-    // 8. Only folders this run made are removed again, and only when empty:
-    // a chosen folder made in the browser, then the destination made for it.
+    // 8. The chosen folder goes again when the user made it in the browser
+    // and left it empty; an empty folder that was there before is the
+    // user's and stays. Then the destination made for the browser goes. The
+    // installation makes the destination it needs.
     if (chosen && watch_.MadeWhileOpen(system_, *chosen)) (void)system_.files.RemoveDirectory(*chosen);
     if (madeDestination) (void)system_.files.RemoveDirectory(state_.installDir);
 

@@ -93,6 +93,9 @@ public:
     // busy: the key waits in the input queue until the handler returns.
     virtual void PressEnterWhileBusy() = 0;
     virtual void BrowseType(const std::string& text) = 0;  // the folder browser's edit box
+    // The browser's "Make New Folder" button: a folder named "New Folder"
+    // inside the selection, which becomes the selection.
+    virtual void BrowseMakeFolder() = 0;
     virtual void BrowseOk() = 0;
     virtual void BrowseCancel() = 0;
     // The message boxes answered so far.

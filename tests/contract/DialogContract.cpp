@@ -3,6 +3,8 @@
 // templates, placement, data exchange, automatic buttons, Enter, Escape and
 // the close box, owned message boxes and the folder browser.
 #include <algorithm>
+#include <string>
+#include <utility>
 #include <vector>
 
 #include "framework/Dialog.h"
@@ -28,6 +30,18 @@ struct Desk {
     platform::Resources& resources;
     contract::User& user;
 };
+
+// The browse description the setup uses: file-system folders only, an edit
+// box with validation, and the new dialog style with its "Make New Folder".
+platform::BrowseInfo SetupBrowseInfo(platform::Window owner, std::string title, platform::BrowseCallback callback) {
+    platform::BrowseInfo info;
+    info.owner = owner;
+    info.title = std::move(title);
+    info.flags = platform::bif::ReturnOnlyFsDirs | platform::bif::EditBox | platform::bif::Validate |
+                 platform::bif::NewDialogStyle;
+    info.callback = std::move(callback);
+    return info;
+}
 
 }  // namespace
 
@@ -282,17 +296,14 @@ CONTRACT_TEST(Dialog, BrowserOpensAtTheCallbacksSelectionAndReturnsIt) {
     ScopeFrame frame(d.windows, d.resources);
     platform::ItemList chosen = 0;
     frame.onBack = [&] {
-        platform::BrowseInfo info;
-        info.owner = frame.GetSafeHwnd();
-        info.title = "Select the folder where where Lumetra should be installed.";
-        info.flags = platform::bif::ReturnOnlyFsDirs | platform::bif::EditBox | platform::bif::Validate |
-                     platform::bif::NewDialogStyle;
-        info.callback = [&](platform::Window browser, std::uint32_t message, const std::string& text) {
-            messages.push_back(message);
-            if (message == platform::bffm::Initialized) d.windows.SetBrowserSelection(browser, folder);
-            if (message == platform::bffm::SelChanged) lastSelection = text;
-            return 0;
-        };
+        const auto info = SetupBrowseInfo(
+            frame.GetSafeHwnd(), "Select the folder where where Lumetra should be installed.",
+            [&](platform::Window browser, std::uint32_t message, const std::string& text) {
+                messages.push_back(message);
+                if (message == platform::bffm::Initialized) d.windows.SetBrowserSelection(browser, folder);
+                if (message == platform::bffm::SelChanged) lastSelection = text;
+                return 0;
+            });
         chosen = d.windows.BrowseForFolder(info);
     };
     d.user.Click(IDC_BACK);
@@ -304,5 +315,48 @@ CONTRACT_TEST(Dialog, BrowserOpensAtTheCallbacksSelectionAndReturnsIt) {
     CHECK_EQ(lastSelection, folder);
     CHECK_EQ(d.windows.PathFromItemList(chosen).value_or("(none)"), folder);
     CHECK(d.windows.FreeItemList(chosen));
+    CHECK(files.RemoveDirectory(folder));
+}
+
+// The browser tells every selection with its path: the preselection made at
+// BFFM_INITIALIZED, then a folder made with its button, which it selects.
+// The callback uses this to tell folders made while it was open.
+CONTRACT_TEST(Dialog, BrowserTellsThePreselectionAndAFolderMadeInIt) {
+    Desk d(backend);
+    [[maybe_unused]] auto com = backend.System().shell.CoInitialize();
+    const std::string folder = "C:\\BrowseMakeContract";
+    const std::string made = folder + "\\New Folder";
+    auto& files = backend.System().files;
+    CHECK(files.CreateDirectory(folder));
+    // The selections told after BFFM_INITIALIZED, one a line; a selection
+    // told again at once counts once (Wine tells a new folder twice).
+    std::string told;
+    std::string last;
+    bool initialized = false;
+    ScopeFrame frame(d.windows, d.resources);
+    platform::ItemList chosen = 0;
+    frame.onBack = [&] {
+        const auto info = SetupBrowseInfo(
+            frame.GetSafeHwnd(), "Select", [&](platform::Window browser, std::uint32_t message, const std::string& text) {
+                if (message == platform::bffm::Initialized) {
+                    initialized = true;
+                    d.windows.SetBrowserSelection(browser, folder);
+                }
+                if (message == platform::bffm::SelChanged && initialized && text != last) told += text + "\n";
+                if (message == platform::bffm::SelChanged) last = text;
+                return 0;
+            });
+        chosen = d.windows.BrowseForFolder(info);
+    };
+    d.user.Click(IDC_BACK);
+    d.user.BrowseMakeFolder();
+    d.user.Then([&] { CHECK(files.Exists(made)); });
+    d.user.BrowseOk();
+    d.user.Click(IDC_NEXT);
+    CHECK_EQ(frame.DoModal(), platform::DialogResult{platform::cmd::Ok});
+    CHECK_EQ(told, folder + "\n" + made + "\n");
+    CHECK_EQ(d.windows.PathFromItemList(chosen).value_or("(none)"), made);
+    if (chosen != 0) CHECK(d.windows.FreeItemList(chosen));
+    (void)files.RemoveDirectory(made);
     CHECK(files.RemoveDirectory(folder));
 }

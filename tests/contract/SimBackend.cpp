@@ -51,6 +51,7 @@ public:
     void Then(std::function<void()> check) override { dialogs_.Then(std::move(check)); }
     void PressEnterWhileBusy() override { dialogs_.PressEnterWhileBusy(); }
     void BrowseType(const std::string& text) override { dialogs_.BrowseType(text); }
+    void BrowseMakeFolder() override { dialogs_.BrowseMakeFolder("New Folder"); }
     void BrowseOk() override { dialogs_.BrowseOk(); }
     void BrowseCancel() override { dialogs_.BrowseCancel(); }
     std::vector<AnsweredBox> Boxes() override {

@@ -207,6 +207,7 @@ public:
         if (!dialogs.empty()) PostKey(dialogs.front(), VK_RETURN);
     }
     void BrowseType(const std::string& text) override { steps_.push_back({Kind::BrowseType, 0, text, {}}); }
+    void BrowseMakeFolder() override { steps_.push_back({Kind::BrowseButton, kMakeNewFolderButton, {}, {}}); }
     void BrowseOk() override { steps_.push_back({Kind::BrowseButton, IDOK, {}, {}}); }
     void BrowseCancel() override { steps_.push_back({Kind::BrowseButton, IDCANCEL, {}, {}}); }
     std::vector<AnsweredBox> Boxes() override { return boxes_; }
@@ -221,6 +222,8 @@ private:
         std::function<void()> check;
     };
     static constexpr UINT kTickMs = 30;
+    // The id of the browser's "Make New Folder" button (new dialog style).
+    static constexpr int kMakeNewFolderButton = 0x3746;
     static constexpr int kPatienceTicks = 100;  // 3 seconds
 
     static void CALLBACK Tick(HWND, UINT, UINT_PTR, DWORD) {

@@ -99,27 +99,33 @@ TEST(ForDisplay, DoublesAmpersandsOnly) {
     EXPECT_EQ(wizard::ForDisplay(m.codePage, "C:\\Plain"), "C:\\Plain");
 }
 
-TEST(NewFolderWatch, TellsFoldersMadeWhileOpenFromOlderOnes) {
+TEST(NewFolderWatch, FindsTheFoldersMadeSinceTheirParentWasSelected) {
     sim::Machine m;
     m.files.AddDrive('E');
     m.files.AddFolder("E:\\Apps\\Old");
+    m.files.AddFile("E:\\Apps\\file.txt", "x");
     wizard::NewFolderWatch watch;
     watch.Selected(m.System(), "E:\\Apps");
+    watch.Selected(m.System(), "E:\\APPS\\");  // the first look counts
     m.files.AddFolder("E:\\Apps\\New Folder");
     watch.Selected(m.System(), "E:\\Apps\\New Folder");
+    m.files.AddFolder("E:\\Apps\\New Folder\\Inner");
+    m.files.AddFolder("E:\\Apps\\Old\\Unwatched");  // its parent was never selected
+    m.files.AddFile("E:\\Apps\\later.txt", "x");
 
-    EXPECT_TRUE(watch.MadeWhileOpen(m.System(), "E:\\apps\\new folder"));
-    EXPECT_FALSE(watch.MadeWhileOpen(m.System(), "E:\\Apps\\Old"));
-    EXPECT_FALSE(watch.MadeWhileOpen(m.System(), "E:\\Apps"));  // its parent was never selected
+    EXPECT_EQ(watch.FoldersMadeWhileOpen(m.System()),
+              (std::vector<std::string>{"E:\\Apps\\New Folder\\Inner", "E:\\Apps\\New Folder"}));
 }
 
-TEST(NewFolderWatch, WorksBelowADriveRoot) {
+TEST(NewFolderWatch, FindsARenamedFolderByItsNewNameAndWorksBelowADriveRoot) {
     sim::Machine m;
     m.files.AddDrive('E');
     wizard::NewFolderWatch watch;
     watch.Selected(m.System(), "E:\\");
-    m.files.AddFolder("E:\\Made");
-    EXPECT_TRUE(watch.MadeWhileOpen(m.System(), "E:\\Made"));
+    m.files.AddFolder("E:\\New Folder");
+    watch.Selected(m.System(), "E:\\New Folder");
+    ASSERT_TRUE(m.files.MoveFile("E:\\New Folder", "E:\\Made"));
+    EXPECT_EQ(watch.FoldersMadeWhileOpen(m.System()), std::vector<std::string>{"E:\\Made"});
 }
 
 }  // namespace

@@ -409,6 +409,61 @@ const Walk kWalks[] = {
          EXPECT_EQ(r.state.installDir, kDefaultDir);
      }},
 
+    // Only a chosen folder that the user made in the browser and left empty
+    // goes when the browser closes; other folders made in it, and folders
+    // that were there before, stay.
+    {"browse_keeps_folders_made_in_it_that_were_not_chosen",
+     [](WizardRun& r, sim::SimDialogs& d) {
+         r.m.files.AddFolder("C:\\Data\\Empty");
+         r.m.files.AddFolder("C:\\Target");
+         NextTo(d, 2);
+         d.Click(IDC_BROWSE).BrowseSelect("C:\\Data").BrowseMakeFolder("New");
+         d.BrowseSelect("C:\\Data\\Empty").BrowseSelect("C:\\Target").BrowseOk().Then([&r] {
+             EXPECT_EQ(r.state.installDir, "C:\\Target");
+             EXPECT_TRUE(r.m.files.Exists("C:\\Data\\New"));
+             EXPECT_TRUE(r.m.files.Exists("C:\\Data\\Empty"));
+             EXPECT_TRUE(r.m.files.Exists("C:\\Target"));
+         });
+         d.Click(IDC_CANCEL).Answer(Yes);
+     },
+     1, {IDS_CONFIRM_CANCEL}, {}},
+
+    {"browse_cancelled_changes_nothing",
+     [](WizardRun& r, sim::SimDialogs& d) {
+         r.m.files.AddFolder("C:\\Data");
+         NextTo(d, 2);
+         d.Click(IDC_BROWSE).BrowseSelect("C:\\Data").BrowseMakeFolder("New").BrowseCancel().Then([&r] {
+             EXPECT_TRUE(r.m.files.Exists("C:\\Data\\New"));
+             EXPECT_EQ(r.state.installDir, kDefaultDir);
+         });
+         d.Click(IDC_CANCEL).Answer(Yes);
+     },
+     1, {IDS_CONFIRM_CANCEL}, {}},
+
+    {"browse_to_an_empty_folder_that_was_there_keeps_it",
+     [](WizardRun& r, sim::SimDialogs& d) {
+         r.m.files.AddFolder("C:\\Data\\Empty");
+         NextTo(d, 2);
+         d.Click(IDC_BROWSE).BrowseSelect("C:\\Data\\Empty").BrowseOk().Then([&r] {
+             EXPECT_EQ(r.state.installDir, "C:\\Data\\Empty");
+             EXPECT_TRUE(r.m.files.Exists("C:\\Data\\Empty"));
+         });
+         d.Click(IDC_CANCEL).Answer(Yes);
+     },
+     1, {IDS_CONFIRM_CANCEL}, {}},
+
+    {"browse_to_an_empty_folder_made_in_it_takes_it_and_removes_it_until_installed",
+     [](WizardRun& r, sim::SimDialogs& d) {
+         r.m.files.AddFolder("C:\\Data");
+         NextTo(d, 2);
+         d.Click(IDC_BROWSE).BrowseSelect("C:\\Data").BrowseMakeFolder("New").BrowseOk().Then([&r] {
+             EXPECT_EQ(r.state.installDir, "C:\\Data\\New");
+             EXPECT_FALSE(r.m.files.Exists("C:\\Data\\New"));
+         });
+         d.Click(IDC_NEXT).Click(IDC_NEXT).Click(IDC_NEXT).Click(IDC_NEXT);
+     },
+     0, {}, [](WizardRun& r) { EXPECT_TRUE(r.m.files.Exists("C:\\Data\\New\\LumApp6.exe")); }},
+
     {"browse_to_a_drive_root_joins_with_one_backslash",
      [](WizardRun& r, sim::SimDialogs& d) {
          NextTo(d, 2);
