@@ -58,6 +58,8 @@ public:
 
     // The shared instance list object comes first, before the application
     // object, so that it is destroyed last.
+    // The application keeps a reference to the state built after it; it
+    // reads the state only from start-up on.
     CSetupApp application;
     SetupState state;
 };

@@ -20,7 +20,7 @@ using ProcessHandle = ObjectHandle<ProcessTag>;
 // The access rights that OpenProcess is asked for.
 enum class ProcessAccess : std::uint32_t {
     Terminate = 0x0001,                // PROCESS_TERMINATE
-    QueryLimitedInformation = 0x1000,  // PROCESS_QUERY_LIMITED_INFORMATION
+    QueryLimitedInformation = 0x1000,  // PROCESS_QUERY_LIMITED_INFORMATION (Vista and later)
     Synchronize = 0x00100000,          // SYNCHRONIZE: waiting for the end
 };
 

@@ -72,16 +72,20 @@ SimProcess& Machine::AddProcess(const ProcessInfo& info) {
 
 platform::ProcessId Machine::Launch(platform::ProcessId parent, const std::string& commandLine,
                                     const std::string& currentFolder, long& error) {
+    const auto refuse = [&error](long why) {
+        error = why;
+        return platform::ProcessId{0};
+    };
     const std::vector<std::string> arguments = platform::SplitCommandLine(commandLine);
-    if (arguments.empty()) return error = kFileNotFound, 0;
+    if (arguments.empty()) return refuse(kFileNotFound);
     const std::string& parentFolder = files.CurrentFolder();
     const std::string separator = parentFolder.ends_with('\\') ? "" : "\\";
     const std::string image = IsAbsolute(arguments[0]) ? arguments[0] : parentFolder + separator + arguments[0];
     const std::optional<std::string> bytes = files.FileText(image);
-    if (!bytes) return error = kFileNotFound, 0;
-    if (bytes->compare(0, 2, "MZ") != 0) return error = kBadExeFormat, 0;
+    if (!bytes) return refuse(kFileNotFound);
+    if (bytes->compare(0, 2, "MZ") != 0) return refuse(kBadExeFormat);
     const std::string folder = currentFolder.empty() ? parentFolder : currentFolder;
-    if (!files.IsFolder(folder)) return error = kDirectory, 0;
+    if (!files.IsFolder(folder)) return refuse(kDirectory);
 
     SimProcess& started = AddProcess({0, image, commandLine, folder, std::nullopt});
     started.env.InheritFrom(Process(parent).env);
@@ -107,6 +111,11 @@ void Machine::SwitchTo(platform::ProcessId id) {
 }
 
 std::uint32_t Machine::Run(platform::ProcessId id, const ProcessEntry& entry) {
+    if (!kernel.IsRunning(id) || baton_) {
+        // A process runs its code once, and one process runs at a time.
+        std::fprintf(stderr, "process %u cannot run: it has ended, or another runs now\n", id);
+        std::abort();
+    }
     SimProcess& process = Process(id);
     const platform::ProcessId caller = running_;
     SwitchTo(id);

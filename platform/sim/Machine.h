@@ -7,6 +7,13 @@
 // folder, handles, exit code and System of interfaces; a started program's
 // image file is held in use, like a running program's, while it runs.
 //
+// Starting a program takes argument 0 of the command line as the image: a
+// full path, or a name looked for in the starting process's current folder
+// only (the system's other search places and the ".exe" it adds are not
+// modelled). It fails with ERROR_FILE_NOT_FOUND for a missing file,
+// ERROR_BAD_EXE_FORMAT for one that is no image (not starting with "MZ"),
+// and ERROR_DIRECTORY for a current folder that is not a folder.
+//
 // The machine begins with one running process, the first, whose System()
 // and environment (env) tests use directly. A program started on the machine
 // (by a process through Processes, or by the test through StartProcess) is

@@ -20,10 +20,7 @@ constexpr long kAlreadyExists = 183;   // ERROR_ALREADY_EXISTS
 constexpr std::uint32_t kAllAccess = 0x001FFFFF;
 constexpr std::uint32_t kQueryInformation = 0x0400;  // PROCESS_QUERY_INFORMATION includes the limited right
 
-std::uint32_t Rights(platform::ProcessAccess access) {
-    auto rights = static_cast<std::uint32_t>(access);
-    return rights;
-}
+std::uint32_t Rights(platform::ProcessAccess access) { return static_cast<std::uint32_t>(access); }
 
 bool Grants(std::uint32_t granted, std::uint32_t wanted) {
     if ((granted & kQueryInformation) != 0) granted |= Rights(platform::ProcessAccess::QueryLimitedInformation);
@@ -191,12 +188,20 @@ platform::WaitResult SimKernel::WaitBlocked(std::uint32_t milliseconds, const st
 
 platform::ProcessHandle SimKernel::OpenProcess(platform::ProcessId by, platform::ProcessAccess access,
                                                platform::ProcessId id) {
+    return Open(by, id, Rights(access));
+}
+
+platform::ProcessHandle SimKernel::OpenStarted(platform::ProcessId by, platform::ProcessId id) {
+    return Open(by, id, kAllAccess);
+}
+
+platform::ProcessHandle SimKernel::Open(platform::ProcessId by, platform::ProcessId id, std::uint32_t access) {
     Process* opener = Live(by);
     auto it = processes_.find(id);
     if (opener == nullptr || it == processes_.end()) return {};
     std::shared_ptr<Object> object = it->second->object.lock();
     if (!object) return {};  // ended, and no handle keeps its object
-    return platform::ProcessHandle{AddHandle(*opener, object, Rights(access))};
+    return platform::ProcessHandle{AddHandle(*opener, object, access)};
 }
 
 platform::ProcessId SimKernel::ProcessOf(platform::ProcessId by, platform::ProcessHandle process) const {

@@ -79,6 +79,8 @@ public:
     // --- handles of one process ---
     [[nodiscard]] platform::ProcessHandle OpenProcess(platform::ProcessId by, platform::ProcessAccess access,
                                                       platform::ProcessId id);
+    // The handle with every right that starting a program gives its starter.
+    [[nodiscard]] platform::ProcessHandle OpenStarted(platform::ProcessId by, platform::ProcessId id);
     [[nodiscard]] bool TerminateProcess(platform::ProcessId by, platform::ProcessHandle process,
                                         std::uint32_t exitCode);
     [[nodiscard]] platform::WaitResult WaitForProcess(platform::ProcessId by, platform::ProcessHandle process,
@@ -139,6 +141,7 @@ private:
     };
 
     [[nodiscard]] Process* Live(platform::ProcessId id);
+    [[nodiscard]] platform::ProcessHandle Open(platform::ProcessId by, platform::ProcessId id, std::uint32_t access);
     [[nodiscard]] std::shared_ptr<Object> Lookup(platform::ProcessId by, std::uintptr_t handle,
                                                  std::uint32_t access) const;
     std::uintptr_t AddHandle(Process& process, std::shared_ptr<Object> object, std::uint32_t access);

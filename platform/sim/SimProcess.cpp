@@ -14,9 +14,7 @@ std::optional<platform::StartedProcess> SimProcesses::CreateProcess(const std::s
     }
     const platform::ProcessId id = host_.Launch(self_, commandLine, currentFolder, lastError_);
     if (id == 0) return std::nullopt;
-    platform::ProcessHandle handle =
-        kernel_.OpenProcess(self_, static_cast<platform::ProcessAccess>(0x001FFFFF), id);  // PROCESS_ALL_ACCESS
-    return platform::StartedProcess{handle, id};
+    return platform::StartedProcess{kernel_.OpenStarted(self_, id), id};
 }
 
 bool SimProcesses::StartProgram(const std::string& commandLine, const std::string& currentFolder) {

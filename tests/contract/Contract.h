@@ -94,6 +94,32 @@ public:
     [[nodiscard]] virtual std::optional<bool> ExitHandlersRan(platform::ProcessId child) = 0;
 };
 
+// A started child whose process handle closes with it.
+class Child {
+public:
+    Child(platform::Processes& processes, const platform::StartedProcess& started)
+        : id(started.id), process(processes, started.process), processes_(processes) {}
+
+    // Waits up to ten seconds for the child's end; true when it ended.
+    [[nodiscard]] bool Ended() {
+        return processes_.WaitForProcess(process.Get(), 10000) == platform::WaitResult::Signaled;
+    }
+    // Terminates the child and waits for its end; true when it ended.
+    [[nodiscard]] bool Kill(std::uint32_t exitCode = 1) {
+        return processes_.TerminateProcess(process.Get(), exitCode) && Ended();
+    }
+
+    platform::ProcessId id;
+    platform::ScopedProcess process;
+
+private:
+    platform::Processes& processes_;
+};
+
+// Backend::StartChild that reports a child that cannot be started.
+std::optional<Child> StartChild(Backend& backend, const std::string& role, const std::string& argument,
+                                const std::string& currentFolder = {});
+
 // The child side of StartChild: runs the role that the command line names
 // (argv: program, "--child", role, scratch, argument); returns the exit code.
 int RunChild(int argc, char** argv);

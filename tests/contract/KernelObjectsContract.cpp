@@ -85,18 +85,15 @@ CONTRACT_TEST(KernelObjects, ANameHeldByAMappingRefusesAMutexAndTheOtherWayRound
 CONTRACT_TEST(KernelObjects, AMutexHeldByAnotherProcessTimesOutAndIsAbandonedWhenItsHolderIsKilled) {
     auto& system = backend.System();
     const std::string name = UniqueName(system, "held");
-    auto child = backend.StartChild("holdMutex", name);
-    CHECK(child.has_value());
+    auto child = contract::StartChild(backend, "holdMutex", name);
     if (!child) return;
-    platform::ScopedProcess process(system.processes, child->process);
     auto opened = system.kernel.CreateMutex(name);
     CHECK(opened.how == platform::Named::Existing);
     platform::ScopedMutex mutex(system.kernel, opened.handle);
     CHECK(system.kernel.WaitForMutex(mutex.Get(), 50) == platform::WaitResult::Timeout);
     CHECK(!system.kernel.ReleaseMutex(mutex.Get()));
 
-    CHECK(system.processes.TerminateProcess(process.Get(), 1));
-    CHECK(system.processes.WaitForProcess(process.Get(), 10000) == platform::WaitResult::Signaled);
+    CHECK(child->Kill());
     CHECK(system.kernel.WaitForMutex(mutex.Get(), 0) == platform::WaitResult::Abandoned);
     // Acquired again by its new holder, it is no longer abandoned.
     CHECK(system.kernel.ReleaseMutex(mutex.Get()));
@@ -152,10 +149,8 @@ CONTRACT_TEST(KernelObjects, TheNameGoesWithTheLastHandleWhileAViewKeepsTheMemor
 CONTRACT_TEST(KernelObjects, AMappingIsSharedBetweenProcessesAndEndsWithItsLastHandle) {
     auto& system = backend.System();
     const std::string name = UniqueName(system, "between");
-    auto child = backend.StartChild("holdMapping", name);
-    CHECK(child.has_value());
+    auto child = contract::StartChild(backend, "holdMapping", name);
     if (!child) return;
-    platform::ScopedProcess process(system.processes, child->process);
 
     auto opened = system.kernel.CreateFileMapping(name, 65536);
     CHECK(opened.how == platform::Named::Existing);
@@ -171,8 +166,7 @@ CONTRACT_TEST(KernelObjects, AMappingIsSharedBetweenProcessesAndEndsWithItsLastH
     CHECK(stillThere.how == platform::Named::Existing);
     CHECK(system.kernel.CloseMapping(stillThere.handle));
 
-    CHECK(system.processes.TerminateProcess(process.Get(), 1));
-    CHECK(system.processes.WaitForProcess(process.Get(), 10000) == platform::WaitResult::Signaled);
+    CHECK(child->Kill());
     auto anew = system.kernel.CreateFileMapping(name, 4096);
     CHECK(anew.how == platform::Named::Created);
     platform::ScopedMapping fresh(system.kernel, anew.handle);

@@ -28,6 +28,16 @@ ChildRole FindChildRole(const std::string& name) {
     return nullptr;
 }
 
+std::optional<Child> StartChild(Backend& backend, const std::string& role, const std::string& argument,
+                                const std::string& currentFolder) {
+    auto started = backend.StartChild(role, argument, currentFolder);
+    if (!started) {
+        ReportFailure(__FILE__, __LINE__, "the child " + role + " did not start");
+        return std::nullopt;
+    }
+    return std::optional<Child>(std::in_place, backend.System().processes, *started);
+}
+
 void ReportFailure(const char* file, int line, const std::string& what) {
     ++g_failuresInTest;
     std::printf("  %s:%d: %s\n", file, line, what.c_str());

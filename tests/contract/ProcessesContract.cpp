@@ -64,11 +64,6 @@ bool OpenedWithin(platform::System& system, platform::ProcessAccess access, plat
     return true;
 }
 
-// Waits for the child's end; true when it ended within the limit.
-bool Ended(platform::Processes& processes, platform::ProcessHandle child) {
-    return processes.WaitForProcess(child, 10000) == platform::WaitResult::Signaled;
-}
-
 }  // namespace
 
 CONTRACT_TEST(Processes, OwnIdOpensThisProcessWhoseImageIsTheModule) {
@@ -89,12 +84,10 @@ CONTRACT_TEST(Processes, AStartedProgramRunsWithItsCommandLineAndFolder) {
     auto& system = backend.System();
     const std::string folder = backend.Scratch() + "\\run here";
     CHECK(system.files.CreateDirectory(folder));
-    auto child = backend.StartChild("describe", "last argument", folder);
-    CHECK(child.has_value());
+    auto child = contract::StartChild(backend, "describe", "last argument", folder);
     if (!child) return;
-    platform::ScopedProcess handle(system.processes, child->process);
-    CHECK(Ended(system.processes, handle.Get()));
-    CHECK_EQ(system.processes.GetExitCode(handle.Get()).value_or(0), 7u);
+    CHECK(child->Ended());
+    CHECK_EQ(system.processes.GetExitCode(child->process.Get()).value_or(0), 7u);
     std::string expected = "last argument|";
     expected.append(folder).append("|").append(std::to_string(child->id));
     CHECK_EQ(system.files.ReadFile(backend.Scratch() + "\\started.txt").value_or("none"), expected);
@@ -112,10 +105,9 @@ CONTRACT_TEST(Processes, StartingAMissingProgramFails) {
 
 CONTRACT_TEST(Processes, TerminatedProcessEndsWithItsCodeAndItsIdCannotBeOpenedAgain) {
     auto& processes = backend.System().processes;
-    auto child = backend.StartChild("idle", "");
-    CHECK(child.has_value());
+    auto child = contract::StartChild(backend, "idle", "");
     if (!child) return;
-    platform::ScopedProcess started(processes, child->process);
+    platform::ScopedProcess& started = child->process;
     CHECK_EQ(processes.GetExitCode(started.Get()).value_or(0), platform::kStillActive);
     CHECK(processes.WaitForProcess(started.Get(), 0) == platform::WaitResult::Timeout);
 
@@ -130,7 +122,7 @@ CONTRACT_TEST(Processes, TerminatedProcessEndsWithItsCodeAndItsIdCannotBeOpenedA
     CHECK(processes.TerminateProcess(terminator.Get(), 9));
 
     platform::ScopedProcess waiter(processes, processes.OpenProcess(platform::ProcessAccess::Synchronize, child->id));
-    CHECK(Ended(processes, started.Get()));
+    CHECK(child->Ended());
     CHECK_EQ(processes.GetExitCode(started.Get()).value_or(0), 9u);
 
     // Once the last handle is closed the id names no process (the system
@@ -153,12 +145,10 @@ CONTRACT_TEST(Processes, ANormalEndRunsTheCleanUpAndAnEndAtOnceDoesNot) {
     };
     const Case cases[] = {{"endNormally", "normal.txt", 4, true}, {"endAtOnce", "atonce.txt", 3, false}};
     for (const Case& c : cases) {
-        auto child = backend.StartChild(c.role, c.mark);
-        CHECK(child.has_value());
+        auto child = contract::StartChild(backend, c.role, c.mark);
         if (!child) continue;
-        platform::ScopedProcess handle(system.processes, child->process);
-        CHECK(Ended(system.processes, handle.Get()));
-        CHECK_EQ(system.processes.GetExitCode(handle.Get()).value_or(0), c.exitCode);
+        CHECK(child->Ended());
+        CHECK_EQ(system.processes.GetExitCode(child->process.Get()).value_or(0), c.exitCode);
         CHECK_EQ(system.files.Exists(backend.Scratch() + "\\" + c.mark), c.cleanedUp);
         CHECK_EQ(backend.ExitHandlersRan(child->id).value_or(c.cleanedUp), c.cleanedUp);
     }

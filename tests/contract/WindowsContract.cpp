@@ -39,10 +39,8 @@ std::vector<platform::WindowHandle> WindowsOf(platform::Windows& windows, platfo
 
 CONTRACT_TEST(Windows, AnotherProcessesWindowsComeInZOrderWithTheirOwnerStyleAndTitle) {
     auto& system = backend.System();
-    auto child = backend.StartChild("windows", "w1.txt");
-    CHECK(child.has_value());
+    auto child = contract::StartChild(backend, "windows", "w1.txt");
     if (!child) return;
-    platform::ScopedProcess process(system.processes, child->process);
     auto& windows = system.windows;
     const std::vector<platform::WindowHandle> found = WindowsOf(windows, child->id, "w1.txt");
     CHECK_EQ(found.size(), std::size_t{4});
@@ -68,8 +66,7 @@ CONTRACT_TEST(Windows, AnotherProcessesWindowsComeInZOrderWithTheirOwnerStyleAnd
     windows.EnumWindows([&](platform::WindowHandle) { return ++visited < 2; });
     CHECK_EQ(visited, 2);
 
-    CHECK(system.processes.TerminateProcess(process.Get(), 0));
-    CHECK(system.processes.WaitForProcess(process.Get(), 10000) == platform::WaitResult::Signaled);
+    CHECK(child->Kill());
     CHECK(WindowsOf(windows, child->id, "w1.txt").empty());
     CHECK_EQ(windows.GetWindowText(found[3], 512), std::string());
     CHECK(!windows.PostMessage(found[3], kInstanceAdded, 0, 1));
@@ -77,10 +74,8 @@ CONTRACT_TEST(Windows, AnotherProcessesWindowsComeInZOrderWithTheirOwnerStyleAnd
 
 CONTRACT_TEST(Windows, APostedMessageReachesAnotherProcessesWindow) {
     auto& system = backend.System();
-    auto child = backend.StartChild("windows", "w2.txt");
-    CHECK(child.has_value());
+    auto child = contract::StartChild(backend, "windows", "w2.txt");
     if (!child) return;
-    platform::ScopedProcess process(system.processes, child->process);
     const std::vector<platform::WindowHandle> found = WindowsOf(system.windows, child->id, "w2.txt");
     CHECK_EQ(found.size(), std::size_t{4});
     if (found.size() != 4) return;
@@ -89,6 +84,5 @@ CONTRACT_TEST(Windows, APostedMessageReachesAnotherProcessesWindow) {
     CHECK(system.windows.PostMessage(found[3], platform::kWmClose, 1001, 0));
     const std::vector<contract::ReceivedMessage> received = backend.ChildMessages(child->id, 2);
     CHECK(received == (std::vector<contract::ReceivedMessage>{{kInstanceAdded, 0, 4242}, {platform::kWmClose, 1001, 0}}));
-    CHECK(system.processes.TerminateProcess(process.Get(), 0));
-    CHECK(system.processes.WaitForProcess(process.Get(), 10000) == platform::WaitResult::Signaled);
+    CHECK(child->Kill());
 }
