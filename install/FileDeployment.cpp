@@ -106,65 +106,20 @@ bool AppendWininitLine(platform::System& system, const std::string& line) {
     return system.files.WriteProfileSection(kWininitFile, kWininitSection, section);
 }
 
-// Step 4 of a manifest line: a "source > target" goes to its target, a name
-// or pattern keeps its name and relative folder.
-void CopyOperand(platform::System& system, const app::SetupState& state, const std::string& operand) {
-    if (text::FindChar(system.codePage, operand, '>') != text::npos) {
-        const uninstall::CopyOperand halves = uninstall::SplitInstallOperand(system.codePage, operand);
-        (void)CopyFileReplacing(system, halves.source, state.sourceDir, state.installDir, halves.target);
-    } else {
-        (void)CopyMatchingFiles(system, operand, state.installDir, state.sourceDir);
-    }
-}
+// What copying the matches of a pattern came to.
+struct Matches {
+    int copied = 0;
+    bool failed = false;  // a match could not be copied, and the copy stopped there
+};
 
-void ApplyManifestRule(platform::System& system, const app::SetupState& state, ManifestAction action,
-                       const std::string& operand) {
-    switch (action) {
-        case ManifestAction::Copy:
-        case ManifestAction::CopyOn64BitWindows:
-            CopyOperand(system, state, operand);
-            break;
-        case ManifestAction::CopyUnlessSystemHasLibrary:
-            if (!SystemHasLibrary(system, state, operand)) CopyOperand(system, state, operand);
-            break;
-        case ManifestAction::MakeFolder:
-            // One level only: an existing folder or a missing parent leaves it as it is.
-            (void)system.files.CreateDirectory(state.installDir + "\\" + operand);
-            break;
-    }
-}
-
-}  // namespace
-
-bool RunningOnWow64(platform::System& system, const app::SetupState& state) {
-    if (state.isWow64Process == 0) return false;
-    return system.env.CallIsWow64Process(state.isWow64Process).value_or(false);
-}
-
-void DeployManifest(platform::System& system, const app::SetupState& state, const std::string& manifestPath) {
-    const bool wow64 = RunningOnWow64(system, state);
-    platform::ScopedFile manifest(system.files, system.files.OpenText(manifestPath));
-    if (!manifest) return;
-    std::string line;
-    while (uninstall::ReadLogLine(system, manifest.Get(), line)) {
-        for (const ManifestRule& rule : kManifestRules) {
-            // On a 32-bit system "File Copy x64: " lines are not even tested.
-            if (rule.action == ManifestAction::CopyOn64BitWindows && !wow64) continue;
-            const std::string_view tag = uninstall::TagOf(rule.kind);
-            if (!uninstall::BeginsWithTag(line, tag)) continue;
-            ApplyManifestRule(system, state, rule.action, line.substr(tag.size()));
-            break;
-        }
-    }
-}
-
-int CopyMatchingFiles(platform::System& system, const std::string& pattern, const std::string& destinationFolder,
-                      const std::string& sourceFolder) {
+// Copies the matches of a pattern in the source folder; see CopyMatchingFiles.
+Matches CopyMatches(platform::System& system, const std::string& pattern, const std::string& destinationFolder,
+                    const std::string& sourceFolder) {
     auto& files = system.files;
     const std::string searchPath = WithSeparator(system.codePage, sourceFolder) + pattern;
     platform::FindData found;
     platform::ScopedFind search(files, files.FindFirst(searchPath, found));
-    if (!search) return 0;
+    if (!search) return {};
 
     if (!files.GetFileAttributes(destinationFolder)) CreateFolderPath(system, destinationFolder);
 
@@ -178,15 +133,98 @@ int CopyMatchingFiles(platform::System& system, const std::string& pattern, cons
         toFolder = destinationFolder + "\\" + pattern.substr(0, patternSlash);
     }
 
-    int copied = 0;
+    Matches matches;
     do {
         if (found.name == "." || found.name == "..") continue;
         // The first file that cannot be copied ends the pattern; a sub-folder
         // among the matches cannot be, and so stops the copy there.
-        if (!CopyFileReplacing(system, found.name, fromFolder, toFolder)) break;
-        ++copied;
+        if (!CopyFileReplacing(system, found.name, fromFolder, toFolder)) {
+            matches.failed = true;
+            break;
+        }
+        ++matches.copied;
     } while (files.FindNext(search.Get(), found));
-    return copied;
+    return matches;
+}
+
+// A copy operand may name only files below the setup folder and targets
+// below the installation folder: each half stays inside its folder.
+bool StaysInsideFolders(platform::CodePage& codePage, const uninstall::CopyOperand& halves) {
+    return app::path::StaysInsideFolder(codePage, halves.source) &&
+           (!halves.target || app::path::StaysInsideFolder(codePage, *halves.target));
+}
+
+bool HasWildcards(const std::string& pattern) { return pattern.find_first_of("*?") != std::string::npos; }
+
+// Step 4 of a manifest line: a "source > target" goes to its target, a name
+// or pattern keeps its name and relative folder. True when carried out: the
+// file copied, or for a pattern with wildcards every match copied. An
+// operand that would reach outside its folders is not carried out.
+bool CopyOperand(platform::System& system, const app::SetupState& state, const std::string& operand) {
+    const uninstall::CopyOperand halves = uninstall::SplitInstallOperand(system.codePage, operand);
+    if (!StaysInsideFolders(system.codePage, halves)) return false;
+    if (halves.target) return CopyFileReplacing(system, halves.source, state.sourceDir, state.installDir, halves.target);
+    const Matches matches = CopyMatches(system, operand, state.installDir, state.sourceDir);
+    return !matches.failed && (matches.copied > 0 || HasWildcards(operand));
+}
+
+// A "Make Dir: " folder: one level below the installation folder. An
+// existing folder or a missing parent leaves it as it is; carried out when
+// the folder exists afterwards.
+bool MakeFolder(platform::System& system, const app::SetupState& state, const std::string& operand) {
+    if (!app::path::StaysInsideFolder(system.codePage, operand)) return false;
+    const std::string folder = app::path::Join(system.codePage, state.installDir, operand);
+    (void)system.files.CreateDirectory(folder);
+    return system.files.Exists(folder);
+}
+
+bool ApplyManifestRule(platform::System& system, const app::SetupState& state, ManifestAction action,
+                       const std::string& operand) {
+    switch (action) {
+        case ManifestAction::Copy:
+        case ManifestAction::CopyOn64BitWindows:
+            return CopyOperand(system, state, operand);
+        case ManifestAction::CopyUnlessSystemHasLibrary:
+            // The probe looks for the source's name on the system; a name
+            // that reaches outside the setup folder is not even looked for.
+            if (!StaysInsideFolders(system.codePage, uninstall::SplitInstallOperand(system.codePage, operand)))
+                return false;
+            return SystemHasLibrary(system, state, operand) || CopyOperand(system, state, operand);
+        case ManifestAction::MakeFolder:
+            return MakeFolder(system, state, operand);
+    }
+    return false;
+}
+
+}  // namespace
+
+bool RunningOnWow64(platform::System& system, const app::SetupState& state) {
+    if (state.isWow64Process == 0) return false;
+    return system.env.CallIsWow64Process(state.isWow64Process).value_or(false);
+}
+
+bool DeployManifest(platform::System& system, const app::SetupState& state, const std::string& manifestPath) {
+    const bool wow64 = RunningOnWow64(system, state);
+    platform::ScopedFile manifest(system.files, system.files.OpenText(manifestPath));
+    if (!manifest) return false;
+    bool complete = true;
+    std::string line;
+    while (uninstall::ReadLogLine(system, manifest.Get(), line)) {
+        for (const ManifestRule& rule : kManifestRules) {
+            // On a 32-bit system "File Copy x64: " lines are not even tested.
+            if (rule.action == ManifestAction::CopyOn64BitWindows && !wow64) continue;
+            const std::string_view tag = uninstall::TagOf(rule.kind);
+            if (!uninstall::BeginsWithTag(line, tag)) continue;
+            complete = ApplyManifestRule(system, state, rule.action, line.substr(tag.size())) && complete;
+            break;
+        }
+    }
+    return complete;
+}
+
+int CopyMatchingFiles(platform::System& system, const std::string& pattern, const std::string& destinationFolder,
+                      const std::string& sourceFolder) {
+    return CopyMatches(system, pattern, destinationFolder, sourceFolder).copied;
 }
 
 bool CopyFileReplacing(platform::System& system, const std::string& fileName, const std::string& sourceFolder,
@@ -194,7 +232,13 @@ bool CopyFileReplacing(platform::System& system, const std::string& fileName, co
     auto& files = system.files;
     std::string source = WithSeparator(system.codePage, sourceFolder);
     std::string target = WithSeparator(system.codePage, destinationFolder);
-    const bool sameFolder = text::EqualsNoCase(system.codePage, source, target);
+    // The same folder or file under two spellings is found by the full,
+    // canonical paths, as the file system resolves them.
+    const std::string current = files.GetCurrentDirectory();
+    auto same = [&](const std::string& a, const std::string& b) {
+        return app::path::SameCanonicalPath(system.codePage, a, b, current);
+    };
+    const bool sameFolder = same(source, target);
     if (sameFolder && !targetName) return true;
 
     source += fileName;
@@ -205,7 +249,7 @@ bool CopyFileReplacing(platform::System& system, const std::string& fileName, co
     target += targetName ? *targetName : fileName;
     // A target that is the source itself is already in place; deleting it
     // would lose the only copy.
-    if (text::EqualsNoCase(system.codePage, source, target)) return true;
+    if (same(source, target)) return true;
 
     // A copy under another name in the same folder replaces the target only
     // when it can be deleted.

@@ -35,8 +35,13 @@ inline constexpr std::size_t kWininitSectionBuffer = 16384;
 // "File Copy x64: " lines only on 64-bit Windows, "File Copy ind: " lines
 // only when the system has no library of that name already, and "Make Dir: "
 // lines create one folder level below the installation folder. Other lines
-// are ignored; a manifest that cannot be opened does nothing.
-void DeployManifest(platform::System& system, const app::SetupState& state, const std::string& manifestPath);
+// are ignored. An operand that would reach outside its folder (the setup
+// folder for a copy's source, the installation folder for its target and
+// for a folder) is not carried out. True when every line that applies was
+// carried out: its file copied (a pattern with wildcards: every match), its
+// library found on the system, or its folder there; false also for a
+// manifest that cannot be opened.
+bool DeployManifest(platform::System& system, const app::SetupState& state, const std::string& manifestPath);
 
 // Copies every file of the source folder that the pattern matches (a name
 // or wildcards, optionally below a relative sub-folder, which must exist in
@@ -55,7 +60,8 @@ void DeployManifest(platform::System& system, const app::SetupState& state, cons
 // restart-time deletion is registered only when that ".new" copy exists).
 // A source that is missing or a folder fails without touching the target.
 // True when the copy onto the target worked. Within one folder (source and
-// destination equal apart from letter case) it is also true without a copy:
+// destination the same folder by their full, canonical paths) it is also
+// true without a copy:
 // when no target name is given, when the target is the source itself, and
 // when the target named cannot be deleted.
 [[nodiscard]] bool CopyFileReplacing(platform::System& system, const std::string& fileName,

@@ -4,6 +4,7 @@
 #include <cstdio>
 #include <vector>
 
+#include "app/Paths.h"
 #include "install/Detection.h"
 #include "install/InstallProcedure.h"
 #include "platform/Text.h"
@@ -92,7 +93,23 @@ bool SetupIsDamaged(platform::System& system, const app::SetupState& state) {
 // with blanks can never start another program (such as C:\Program.exe).
 std::string ProductCommandLine(const std::string& installDir) { return "\"" + installDir + kProductExe + "\""; }
 
+// The "-instdir" folder in its full form (see app::path::FullPath): a drive
+// root keeps its backslash, trailing blanks and dots are gone. Empty unless
+// it names an existing folder; a folder too long to hold the installation
+// is kept, unchecked, for the driver to refuse.
+std::string InstallFolderOption(platform::System& system, const std::string& argument) {
+    const std::string folder = app::path::FullPath(system.codePage, argument, system.files.GetCurrentDirectory());
+    if (folder.empty() || FolderTooLong(system, folder)) return folder;
+    const std::optional<std::uint32_t> attributes = system.files.GetFileAttributes(folder);
+    if (!attributes || (*attributes & platform::attr::Directory) == 0) return {};
+    return folder;
+}
+
 }  // namespace
+
+bool FolderTooLong(platform::System& system, const std::string& folder) {
+    return app::path::Join(system.codePage, folder, app::kInstallLogName).size() > kMaxPathLength;
+}
 
 std::uint32_t VersionNumber(const app::ProductVersion& version) {
     return version.major * 1000000u + version.minor * 10000u + version.third * 100u + version.fourth;
@@ -105,13 +122,7 @@ std::string ApplyCommandLineOptions(platform::System& system, const std::vector<
         const std::string& argument = arguments[i];
         if (argument == "-instdir" && i + 1 < arguments.size()) {
             // The folder argument is examined as an option itself next.
-            folder = arguments[i + 1];
-            if (!system.files.Exists(folder)) {
-                folder.clear();
-            } else if (platform::text::EndsWithChar(system.codePage, folder, '\\') ||
-                       platform::text::EndsWithChar(system.codePage, folder, '/')) {
-                folder.pop_back();
-            }
+            folder = InstallFolderOption(system, arguments[i + 1]);
             continue;
         }
         for (const auto& rule : kSwitches) {
@@ -144,7 +155,7 @@ std::string WebPageAfterInstall(bool upgrade, const std::string& query) {
 app::Outcome ReportDamagedSetup(platform::System& system) {
     Ask(system, system.resources.LoadString(IDS_SETUP_DAMAGED, kMessageBufferSize), kErrorFlags);
     system.shell.OpenDocument(std::string(res::kMakerWebSite));
-    return app::EndNormally(1);
+    return app::EndNormally(kExitDamagedSetup);
 }
 
 app::Outcome RunInstallDriver(platform::System& system, app::SetupState& state, const RunWizard& runWizard) {
@@ -158,8 +169,14 @@ app::Outcome RunInstallDriver(platform::System& system, app::SetupState& state, 
     }
 
     // 2. and 3. Options; a valid "-instdir" folder replaces the destination.
+    // One too long to hold the installation stops a silent run before
+    // anything changes; the wizard offers the default folder instead.
     const std::string folder = ApplyCommandLineOptions(system, system.env.Arguments(), state);
-    if (!folder.empty()) state.installDir = folder;
+    if (!folder.empty() && FolderTooLong(system, folder)) {
+        if (state.silent) return app::EndNormally(kExitFolderTooLong);
+    } else if (!folder.empty()) {
+        state.installDir = folder;
+    }
 
     // 4. The default program group.
     state.groupName = kDefaultGroup;
@@ -184,9 +201,10 @@ app::Outcome RunInstallDriver(platform::System& system, app::SetupState& state, 
     if (SetupIsDamaged(system, state)) return ReportDamagedSetup(system);
 
     // 8. Installation.
+    Installation installation = Installation::Complete;
     if (state.silent) {
         if (state.freshInstall) state.allUsers = 1;
-        InstallProduct(system, state);
+        installation = InstallProduct(system, state);
     } else if (!runWizard()) {
         return app::Returned(1);
     }
@@ -203,7 +221,8 @@ app::Outcome RunInstallDriver(platform::System& system, app::SetupState& state, 
     // 11. Product start.
     if (state.runAfter) (void)system.processes.StartProgram(ProductCommandLine(state.installDir), state.installDir);
 
-    // 12.
+    // 12. A silent run tells an incomplete installation by its exit code.
+    if (installation == Installation::Incomplete) return app::EndNormally(kExitIncomplete);
     return app::Returned(0);
 }
 

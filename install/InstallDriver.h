@@ -4,6 +4,7 @@
 // the damaged-setup stop, the installation (silently or through the wizard),
 // then the maker's web page and the product start.
 
+#include <cstddef>
 #include <cstdint>
 #include <functional>
 #include <string>
@@ -15,12 +16,31 @@
 
 namespace install {
 
+// The exit codes of a silent installation, for unattended deployment: 0
+// when it is complete, kExitDamagedSetup when the setup folder lacks the
+// manifest or a versioned product executable (nothing changed),
+// kExitIncomplete when the installation ran but is not complete (nothing
+// done is undone), kExitFolderTooLong when the "-instdir" folder cannot
+// hold the installation (nothing changed).
+inline constexpr int kExitDamagedSetup = 1;
+inline constexpr int kExitIncomplete = 2;
+inline constexpr int kExitFolderTooLong = 3;
+
+// The longest path the setup handles: a 260-byte buffer with its zero.
+inline constexpr std::size_t kMaxPathLength = 259;
+
+// True when the folder's install log path would pass kMaxPathLength.
+[[nodiscard]] bool FolderTooLong(platform::System& system, const std::string& folder);
+
 // The four parts of a version as one number: major x 1000000 + minor x 10000
 // + third x 100 + fourth, in unsigned 32-bit arithmetic (wrapping).
 [[nodiscard]] std::uint32_t VersionNumber(const app::ProductVersion& version);
 
 // Applies the command-line options after the program name to the state;
-// returns the "-instdir" folder (empty when none is valid).
+// returns the "-instdir" folder, made full against the current folder
+// (empty when none is given or it names no existing folder; a file counts
+// as missing). A folder too long to hold the installation is returned
+// unchecked (see FolderTooLong).
 std::string ApplyCommandLineOptions(platform::System& system, const std::vector<std::string>& arguments,
                                     app::SetupState& state);
 

@@ -93,27 +93,30 @@ bool WriteRegString(platform::System& system, platform::RegKey root, const std::
     return result == platform::err::Success;
 }
 
-void InstallProduct(platform::System& system, app::SetupState& state) {
+Installation InstallProduct(platform::System& system, app::SetupState& state) {
     // 1. What a replaced installation left behind.
     if (!state.freshInstall) ClearEarlierInstallation(system, state);
 
-    // 2. The product files.
-    DeployManifest(system, state, Manifest(system, state));
+    // 2. The product files; the product's executable must be among them.
+    bool complete = DeployManifest(system, state, Manifest(system, state));
+    complete = system.files.Exists(app::path::Join(system.codePage, state.installDir, app::kProductExecutable)) &&
+               complete;
 
     // 3. The new install log: the manifest, then one empty line.
-    (void)CopyMatchingFiles(system, app::kInstallLogName, state.installDir, state.sourceDir);
-    uninstall::AppendLogLine(system, InstalledLog(system, state), "");
+    complete = CopyMatchingFiles(system, app::kInstallLogName, state.installDir, state.sourceDir) == 1 && complete;
+    complete = uninstall::AppendLogLine(system, InstalledLog(system, state), "") && complete;
 
     // 4. Program group and shortcuts (may clear state.allUsers).
-    CreateProgramShortcuts(system, state);
+    complete = CreateProgramShortcuts(system, state) && complete;
 
     // 5. Registration; a failed write does not stop the next.
     for (const auto& entry : RegistrationEntries(system, state)) {
-        (void)WriteRegString(system, platform::kLocalMachine, entry.key, entry.value, entry.data);
+        complete = WriteRegString(system, platform::kLocalMachine, entry.key, entry.value, entry.data) && complete;
     }
 
     // 6. Configuration files from beside the self-extracting archive.
     CopyConfigurationFiles(system, state);
+    return complete ? Installation::Complete : Installation::Incomplete;
 }
 
 }  // namespace install

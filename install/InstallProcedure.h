@@ -11,8 +11,15 @@
 
 namespace install {
 
+// Whether an installation is complete: every manifest line that applies was
+// carried out (or its file registered for the next start), the product's
+// executable is in place, the install log was written whole (the manifest,
+// the empty line, the group and every shortcut saved) and every registry
+// entry was written. An incomplete installation undoes nothing.
+enum class Installation { Complete, Incomplete };
+
 // Asks nothing, shows nothing of its own and never stops early.
-void InstallProduct(platform::System& system, app::SetupState& state);
+Installation InstallProduct(platform::System& system, app::SetupState& state);
 
 // Creates or opens the key and sets the value (the default value for an
 // empty name) as REG_SZ; true when the value was set.

@@ -75,54 +75,16 @@ void CreateIntermediateGroupFolders(platform::System& system, const std::string&
     }
 }
 
-// A shell folder that cannot be read is empty; its shortcuts are then not
-// made, rather than put at the root of the current drive.
-void CreateProductShortcutIn(platform::System& system, app::SetupState& state, const char* folderValue) {
-    const app::ShellFolderNames& names = app::ShellFoldersFor(state.allUsers != 0);
-    const std::string folder = ReadRegString(system, names.root, app::kShellFoldersKey, folderValue);
-    if (folder.empty()) return;
-    (void)CreateShortcut(system, state, InInstallFolder(system, state, app::kProductExecutable),
-                         folder + "\\" + LinkName(system, IDS_PRODUCT_NAME), AppDataIf(true));
-}
+// CreateShortcut, telling also whether the log gained the shortcut's entry.
+struct SavedShortcut {
+    platform::HResult saved;
+    bool logged;  // true also when nothing was saved, so nothing was to be logged
+};
 
-// Steps 3. to 6.: the group folder, logged whether or not it could be
-// created, and the four group shortcuts when it exists.
-void CreateGroupShortcuts(platform::System& system, app::SetupState& state, const std::string& programs) {
-    CreateIntermediateGroupFolders(system, programs, state.groupName);
-    const std::string groupFolder = programs + "\\" + state.groupName;
-    (void)system.files.CreateDirectory(groupFolder);
-    uninstall::AppendLogLine(system, InInstallFolder(system, state, app::kInstallLogName),
-                             std::string(uninstall::TagOf(uninstall::LogEntryKind::MadeDir)) + groupFolder);
-    if (!system.files.Exists(groupFolder)) return;
-    for (const auto& shortcut : kGroupShortcuts) {
-        (void)CreateShortcut(system, state, InInstallFolder(system, state, shortcut.targetName),
-                             groupFolder + "\\" + LinkName(system, shortcut.nameId),
-                             AppDataIf(shortcut.workInAppData));
-    }
-}
-
-}  // namespace
-
-void CreateProgramShortcuts(platform::System& system, app::SetupState& state) {
-    // 1. The programs folder, and with it the scope.
-    const std::string programs = ProgramsFolder(system, state);
-
-    // 2. The group name, trimmed in place.
-    app::NormalizePath(system.codePage, state.groupName);
-
-    // 3. to 6. The program group, only below a programs folder that could be read.
-    if (!programs.empty()) CreateGroupShortcuts(system, state, programs);
-
-    // 7. and 8. Desktop and start-up shortcuts.
-    const app::ShellFolderNames& folders = app::ShellFoldersFor(state.allUsers != 0);
-    if (state.desktopIcon) CreateProductShortcutIn(system, state, folders.desktop);
-    if (state.autoStart) CreateProductShortcutIn(system, state, folders.startup);
-}
-
-platform::HResult CreateShortcut(platform::System& system, app::SetupState& state, const std::string& target,
-                    const std::string& linkPath, const std::optional<std::string>& workingFolder) {
+SavedShortcut SaveShortcut(platform::System& system, app::SetupState& state, const std::string& target,
+                           const std::string& linkPath, const std::optional<std::string>& workingFolder) {
     // Paths past the link's buffers are not saved rather than cut.
-    if (linkPath.size() > kMaxLinkPath || target.size() > kMaxTarget) return platform::hr::Fail;
+    if (linkPath.size() > kMaxLinkPath || target.size() > kMaxTarget) return {platform::hr::Fail, true};
 
     // 1. The component system, once per process. An initialisation that
     // failed is not remembered, so the next shortcut tries again instead of
@@ -132,12 +94,12 @@ platform::HResult CreateShortcut(platform::System& system, app::SetupState& stat
     // 2. and 3. The link object and its persist-file interface.
     platform::ComObject link = 0;
     platform::HResult result = system.shell.CreateShellLink(link);
-    if (platform::hr::Failed(result)) return result;
+    if (platform::hr::Failed(result)) return {result, true};
     platform::ComObject file = 0;
     result = system.shell.QueryPersistFile(link, file);
     if (platform::hr::Failed(result)) {
         system.shell.Release(link);
-        return result;
+        return {result, true};
     }
 
     // 4. to 8. Path, empty description, working folder.
@@ -148,14 +110,74 @@ platform::HResult CreateShortcut(platform::System& system, app::SetupState& stat
 
     // 9. and 10. Save, and log what was saved.
     result = system.shell.SaveLink(file, linkPath);
-    if (!platform::hr::Failed(result))
-        uninstall::AppendLogLine(system, InInstallFolder(system, state, app::kInstallLogName),
-                                 std::string(uninstall::TagOf(uninstall::LogEntryKind::ShellLink)) + linkPath);
+    const bool logged = platform::hr::Failed(result) ||
+                        uninstall::AppendLogLine(system, InInstallFolder(system, state, app::kInstallLogName),
+                                                 std::string(uninstall::TagOf(uninstall::LogEntryKind::ShellLink)) +
+                                                     linkPath);
 
     // 11.
     system.shell.Release(file);
     system.shell.Release(link);
-    return result;
+    return {result, logged};
+}
+
+
+
+// A shell folder that cannot be read is empty; its shortcuts are then not
+// made, rather than put at the root of the current drive.
+// True when the log gained every entry due.
+bool CreateProductShortcutIn(platform::System& system, app::SetupState& state, const char* folderValue) {
+    const app::ShellFolderNames& names = app::ShellFoldersFor(state.allUsers != 0);
+    const std::string folder = ReadRegString(system, names.root, app::kShellFoldersKey, folderValue);
+    if (folder.empty()) return true;
+    return SaveShortcut(system, state, InInstallFolder(system, state, app::kProductExecutable),
+                        folder + "\\" + LinkName(system, IDS_PRODUCT_NAME), AppDataIf(true))
+        .logged;
+}
+
+// Steps 3. to 6.: the group folder, logged whether or not it could be
+// created, and the four group shortcuts when it exists. True when the log
+// gained every entry due.
+bool CreateGroupShortcuts(platform::System& system, app::SetupState& state, const std::string& programs) {
+    CreateIntermediateGroupFolders(system, programs, state.groupName);
+    const std::string groupFolder = programs + "\\" + state.groupName;
+    (void)system.files.CreateDirectory(groupFolder);
+    bool logged = uninstall::AppendLogLine(system, InInstallFolder(system, state, app::kInstallLogName),
+                                           std::string(uninstall::TagOf(uninstall::LogEntryKind::MadeDir)) +
+                                               groupFolder);
+    if (!system.files.Exists(groupFolder)) return logged;
+    for (const auto& shortcut : kGroupShortcuts) {
+        logged = SaveShortcut(system, state, InInstallFolder(system, state, shortcut.targetName),
+                              groupFolder + "\\" + LinkName(system, shortcut.nameId),
+                              AppDataIf(shortcut.workInAppData))
+                     .logged &&
+                 logged;
+    }
+    return logged;
+}
+
+}  // namespace
+
+bool CreateProgramShortcuts(platform::System& system, app::SetupState& state) {
+    // 1. The programs folder, and with it the scope.
+    const std::string programs = ProgramsFolder(system, state);
+
+    // 2. The group name, trimmed in place.
+    app::NormalizePath(system.codePage, state.groupName);
+
+    // 3. to 6. The program group, only below a programs folder that could be read.
+    bool logged = programs.empty() || CreateGroupShortcuts(system, state, programs);
+
+    // 7. and 8. Desktop and start-up shortcuts.
+    const app::ShellFolderNames& folders = app::ShellFoldersFor(state.allUsers != 0);
+    if (state.desktopIcon) logged = CreateProductShortcutIn(system, state, folders.desktop) && logged;
+    if (state.autoStart) logged = CreateProductShortcutIn(system, state, folders.startup) && logged;
+    return logged;
+}
+
+platform::HResult CreateShortcut(platform::System& system, app::SetupState& state, const std::string& target,
+                                 const std::string& linkPath, const std::optional<std::string>& workingFolder) {
+    return SaveShortcut(system, state, target, linkPath, workingFolder).saved;
 }
 
 }  // namespace install

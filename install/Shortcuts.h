@@ -14,8 +14,10 @@ namespace install {
 // program group (logged with "Made Dir: ") and up to six shortcuts: four in
 // the group, one on the desktop, one in the start-up folder. May clear
 // state.allUsers (no usable all-users programs folder) and normalises
-// state.groupName in place.
-void CreateProgramShortcuts(platform::System& system, app::SetupState& state);
+// state.groupName in place. A shell folder that cannot be read gets no
+// shortcuts (and the group no "Made Dir: " entry). True when the log gained
+// every entry due: the group folder and every shortcut saved.
+bool CreateProgramShortcuts(platform::System& system, app::SetupState& state);
 
 // Saves a shell link to the target (surrounding double quotes dropped) at
 // linkPath, with the working folder if one is given, and logs it with

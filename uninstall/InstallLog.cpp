@@ -135,13 +135,22 @@ std::string_view TagOf(LogEntryKind kind) {
 
 bool ReadLogLine(platform::System& system, platform::FileHandle log, std::string& line) {
     if (!system.files.ReadLine(log, kLogLineBuffer, line)) return false;
+    // The rest of a line longer than the buffer is read and ignored, so that
+    // no text past its first piece is ever taken for an entry of its own.
+    std::string rest = line;
+    while (rest.size() == kLogLineBuffer - 1 && rest.back() != '\n' &&
+           system.files.ReadLine(log, kLogLineBuffer, rest)) {
+    }
+    // A byte-order mark only ever stands at the start of a file, where an
+    // editor that saves UTF-8 puts it; it is no part of the first entry.
+    if (line.rfind(kUtf8ByteOrderMark, 0) == 0) line.erase(0, kUtf8ByteOrderMark.size());
     while (line.size() > 1 && static_cast<unsigned char>(line.back()) <= 0x20) line.pop_back();
     return true;
 }
 
-void AppendLogLine(platform::System& system, const std::string& logPath, const std::string& text) {
+bool AppendLogLine(platform::System& system, const std::string& logPath, const std::string& text) {
     // Each entry is its own open, write and close; a failure drops the entry.
-    (void)system.files.AppendText(logPath, text + "\n");
+    return system.files.AppendText(logPath, text + "\n");
 }
 
 bool BeginsWithTag(std::string_view line, std::string_view tag) { return line.substr(0, tag.size()) == tag; }

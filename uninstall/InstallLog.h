@@ -65,16 +65,20 @@ struct CopyOperand {
     std::optional<std::string> target;
 };
 
+// The UTF-8 byte-order mark that some editors write at the start of a file.
+inline constexpr std::string_view kUtf8ByteOrderMark = "\xEF\xBB\xBF";
+
 // Reads the next line of a log opened with FileSystem::OpenText: at most 511
-// bytes, up to and including the first line feed, so that a longer line
-// comes in pieces that are lines of their own. Trailing bytes of value 0x20
-// or less are removed, but never the line's first byte. False at the end of
-// the file.
+// bytes, up to and including the first line feed. Of a longer line the
+// pieces after the first are read and ignored, whatever they begin with. A
+// byte-order mark that begins the line is dropped. Trailing bytes of value
+// 0x20 or less are removed, but never the line's first byte. False at the
+// end of the file.
 [[nodiscard]] bool ReadLogLine(platform::System& system, platform::FileHandle log, std::string& line);
 
 // Appends the text and a line end to the log in text mode, creating the file
-// when it is missing. A log that cannot be opened loses the entry silently.
-void AppendLogLine(platform::System& system, const std::string& logPath, const std::string& text);
+// when it is missing. A log that cannot be opened loses the entry; false then.
+bool AppendLogLine(platform::System& system, const std::string& logPath, const std::string& text);
 
 // True when the line begins, at its very first byte, with the tag, compared
 // byte for byte and case-sensitively.

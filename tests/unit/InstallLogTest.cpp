@@ -67,19 +67,29 @@ TEST_F(InstallLogTest, TrailingBytesUpTo0x20AreRemovedButNeverTheFirstByte) {
     }
 }
 
-TEST_F(InstallLogTest, ALongLineIsReadInPiecesOf511Bytes) {
+TEST_F(InstallLogTest, OfALongLineOnlyTheFirst511BytesAreRead) {
     const std::string first(511, 'a');
     const std::string rest(89, 'b');
     machine.files.AddFile(kLog, first + rest + "\r\nFile Copy: x.dll\r\n");
-    EXPECT_EQ(ReadAll(kLog), (std::vector<std::string>{first, rest, "File Copy: x.dll"}));
+    EXPECT_EQ(ReadAll(kLog), (std::vector<std::string>{first, "File Copy: x.dll"}));
+
+    // A note whose bytes past the first piece begin with a tag smuggles no
+    // entry in, however many pieces follow; a line of exactly 511 bytes
+    // before its line end is whole.
+    const std::string note = "; " + std::string(509, 'n');
+    machine.files.AddFile(kLog, note + "File Del: *.*" + std::string(600, 'x') + "Make Dir: ..\\z\r\n" + first +
+                                    "\r\nFile Copy: y.dll\r\n");
+    EXPECT_EQ(ReadAll(kLog), (std::vector<std::string>{note, first, "File Copy: y.dll"}));
 
     // A piece that ends in a blank loses it like any line.
     const std::string tag = "File Copy: ";
     machine.files.AddFile(kLog, tag + std::string(499, 'n') + " " + "tail\n");
-    const auto lines = ReadAll(kLog);
-    ASSERT_EQ(lines.size(), 2u);
-    EXPECT_EQ(lines[0], tag + std::string(499, 'n'));
-    EXPECT_EQ(lines[1], "tail");
+    EXPECT_EQ(ReadAll(kLog), (std::vector<std::string>{tag + std::string(499, 'n')}));
+}
+
+TEST_F(InstallLogTest, AByteOrderMarkAtTheStartIsNoPartOfTheFirstEntry) {
+    machine.files.AddFile(kLog, "\xEF\xBB\xBF" "File Copy: LumApp6.exe\r\nFile Copy: readme.txt\r\n");
+    EXPECT_EQ(ReadAll(kLog), (std::vector<std::string>{"File Copy: LumApp6.exe", "File Copy: readme.txt"}));
 }
 
 // --- Tags ---------------------------------------------------------------------------

@@ -1,0 +1,164 @@
+// The silent installation as an attacker and a careless user would run it,
+// under Wine in a 32-bit and a 64-bit prefix, each case read back from the
+// prefix: the setup folder under other spellings of "-instdir", a manifest
+// that reaches outside the installation, an entry smuggled in past the
+// first piece of a long line, a manifest saved with a byte-order mark,
+// "-instdir" naming a file, a drive root or a folder too long, and the exit
+// codes of complete and incomplete runs.
+#include <gtest/gtest.h>
+
+#include <filesystem>
+
+#include "tests/e2e/InstallSupport.h"
+
+namespace e2e::install {
+namespace {
+
+const std::string kVariant = "6.1.0.0";
+constexpr int kExitIncomplete = 2;
+constexpr int kExitFolderTooLong = 3;
+
+void PrepareSetupFolder(WinePrefix& prefix) {
+    ASSERT_TRUE(std::filesystem::exists(SetupExe())) << "build the win32 preset first";
+    ASSERT_TRUE(CopySample(prefix, kVariant, kSetupFolder)) << "no sample folder " << SampleFolder(kVariant);
+}
+
+// The sample's files that the setup folder must still hold, byte for byte.
+std::string CheckSetupFolderIntact(const WinePrefix& prefix) {
+    std::string differences;
+    for (const char* name : {"LumApp6.exe", "OrvUnInst.exe", "readme.txt", "HomePage.url", "setup.exe"}) {
+        const std::string sample = ReadHostFile(SampleFolder(kVariant) + "/" + name);
+        if (prefix.ReadFile(kSetupFolder + "\\" + name) != sample) differences += std::string(name) + " changed\n";
+    }
+    const auto manifest = prefix.ReadFile(kSetupFolder + "\\OrvUnInst.log");
+    const std::string original = ReadHostFile(SampleFolder(kVariant) + "/OrvUnInst.log");
+    if (!manifest || manifest->rfind(original, 0) != 0) differences += "the manifest lost its lines\n";
+    return differences;
+}
+
+class SafeInstallTest : public testing::TestWithParam<Arch> {};
+
+TEST_P(SafeInstallTest, TheSetupFolderUnderOtherSpellingsStaysIntact) {
+    WinePrefix prefix(GetParam());
+    ASSERT_NO_FATAL_FAILURE(PrepareSetupFolder(prefix));
+    for (const char* spelling : {"C:/Downloads/Lumetra6", "C:\\Downloads\\Lumetra6\\.",
+                                 "C:\\Downloads\\..\\Downloads\\Lumetra6", "c:\\downloads\\lumetra6 "}) {
+        RunResult run = RunSilentSetup(prefix, {"-instdir", spelling});
+        ASSERT_FALSE(run.timedOut) << Describe(run);
+        EXPECT_EQ(run.exitCode, 0) << spelling << ": " << Describe(run);
+        EXPECT_EQ(CheckSetupFolderIntact(prefix), "") << spelling;
+    }
+}
+
+TEST_P(SafeInstallTest, AHostileManifestTouchesNothingOutsideAndEndsIncomplete) {
+    WinePrefix prefix(GetParam());
+    ASSERT_NO_FATAL_FAILURE(PrepareSetupFolder(prefix));
+    ASSERT_TRUE(prefix.WriteFile("C:\\outside.txt", "the user's"));
+    const std::string manifest = ReadHostFile(SampleFolder(kVariant) + "/OrvUnInst.log") +
+                                 "File Copy: ..\\..\\outside.txt\r\n"
+                                 "File Copy: readme.txt > ..\\..\\x.txt\r\n"
+                                 "File Copy: readme.txt > ..\\..\\windows\\z.dll\r\n"
+                                 "Make Dir: ..\\..\\zdir\r\n";
+    ASSERT_TRUE(prefix.WriteFile(kSetupFolder + "\\OrvUnInst.log", manifest));
+
+    RunResult run = RunSilentSetup(prefix, {});
+    ASSERT_FALSE(run.timedOut) << Describe(run);
+    EXPECT_EQ(run.exitCode, kExitIncomplete) << Describe(run);
+    EXPECT_EQ(prefix.ReadFile("C:\\outside.txt"), "the user's");
+    for (const char* written : {"C:\\x.txt", "C:\\windows\\z.dll", "C:\\zdir"})
+        EXPECT_FALSE(prefix.Exists(written)) << written;
+    EXPECT_TRUE(prefix.Exists(DefaultInstallDir(GetParam()) + "\\LumApp6.exe"));
+}
+
+TEST_P(SafeInstallTest, AByteOrderMarkAndALongLineSmuggleNothingIn) {
+    WinePrefix prefix(GetParam());
+    ASSERT_NO_FATAL_FAILURE(PrepareSetupFolder(prefix));
+    const std::string note = "; " + std::string(509, 'n') + "Make Dir: Smuggled\r\n";
+    const std::string manifest = "\xEF\xBB\xBF" "File Copy: LumApp6.exe\r\n" + note +
+                                 ReadHostFile(SampleFolder(kVariant) + "/OrvUnInst.log");
+    ASSERT_TRUE(prefix.WriteFile(kSetupFolder + "\\OrvUnInst.log", manifest));
+
+    RunResult run = RunSilentSetup(prefix, {});
+    ASSERT_FALSE(run.timedOut) << Describe(run);
+    EXPECT_EQ(run.exitCode, 0) << Describe(run);
+    EXPECT_TRUE(prefix.Exists(DefaultInstallDir(GetParam()) + "\\LumApp6.exe"));
+    EXPECT_FALSE(prefix.Exists(DefaultInstallDir(GetParam()) + "\\Smuggled"));
+}
+
+TEST_P(SafeInstallTest, InstdirNamingAFileInstallsIntoTheDefaultFolderAndADriveRootStaysWhole) {
+    WinePrefix prefix(GetParam());
+    ASSERT_NO_FATAL_FAILURE(PrepareSetupFolder(prefix));
+    RunResult run = RunSilentSetup(prefix, {"-instdir", kSetupFolder + "\\readme.txt"});
+    ASSERT_FALSE(run.timedOut) << Describe(run);
+    EXPECT_EQ(run.exitCode, 0) << Describe(run);
+    EXPECT_EQ(prefix.RegQuery(kProductKey, "Path"), DefaultInstallDir(GetParam()));
+
+    WinePrefix rooted(GetParam());
+    ASSERT_NO_FATAL_FAILURE(PrepareSetupFolder(rooted));
+    run = RunSilentSetup(rooted, {"-instdir", "C:\\"});
+    ASSERT_FALSE(run.timedOut) << Describe(run);
+    EXPECT_EQ(run.exitCode, 0) << Describe(run);
+    EXPECT_EQ(rooted.RegQuery(kProductKey, "Path"), "C:\\");
+    EXPECT_TRUE(rooted.Exists("C:\\LumApp6.exe"));
+}
+
+TEST_P(SafeInstallTest, AnUnwritableDestinationEndsIncomplete) {
+    WinePrefix prefix(GetParam());
+    ASSERT_NO_FATAL_FAILURE(PrepareSetupFolder(prefix));
+    ASSERT_TRUE(prefix.WriteFile("C:\\Locked\\keep.txt", "kept"));
+    const std::string locked = prefix.ToLinux("C:\\Locked");
+    if (std::system(("chattr +i '" + locked + "' 2>/dev/null").c_str()) != 0)
+        GTEST_SKIP() << "chattr +i is not available on this file system";
+    RunResult run = RunSilentSetup(prefix, {"-instdir", "C:\\Locked"});
+    (void)std::system(("chattr -i '" + locked + "'").c_str());
+    ASSERT_FALSE(run.timedOut) << Describe(run);
+    EXPECT_EQ(run.exitCode, kExitIncomplete) << Describe(run);
+}
+
+// Mounts a small tmpfs on a folder for the life of the object; the
+// destination of a full disk. Needs root, as the test machines run.
+class SmallDisk {
+public:
+    explicit SmallDisk(const std::string& linuxFolder) : folder_(linuxFolder) {
+        std::filesystem::create_directories(folder_);
+        mounted_ = std::system(("mount -t tmpfs -o size=64k tmpfs '" + folder_ + "' 2>/dev/null").c_str()) == 0;
+    }
+    ~SmallDisk() {
+        if (mounted_) (void)std::system(("umount '" + folder_ + "'").c_str());
+    }
+    SmallDisk(const SmallDisk&) = delete;
+    SmallDisk& operator=(const SmallDisk&) = delete;
+    bool Mounted() const { return mounted_; }
+
+private:
+    std::string folder_;
+    bool mounted_ = false;
+};
+
+TEST_P(SafeInstallTest, AFullDiskEndsIncomplete) {
+    WinePrefix prefix(GetParam());
+    ASSERT_NO_FATAL_FAILURE(PrepareSetupFolder(prefix));
+    SmallDisk disk(prefix.DriveC() + "/Full");
+    if (!disk.Mounted()) GTEST_SKIP() << "no tmpfs could be mounted";
+    RunResult run = RunSilentSetup(prefix, {"-instdir", "C:\\Full"});
+    prefix.KillServer();
+    ASSERT_FALSE(run.timedOut) << Describe(run);
+    EXPECT_EQ(run.exitCode, kExitIncomplete) << Describe(run);
+}
+
+TEST_P(SafeInstallTest, AnInstdirTooLongForTheInstallationChangesNothing) {
+    WinePrefix prefix(GetParam());
+    ASSERT_NO_FATAL_FAILURE(PrepareSetupFolder(prefix));
+    const PrefixSnapshot before = prefix.Snapshot();
+    // With "\OrvUnInst.log" the install log's path would be 260 bytes.
+    RunResult run = RunSilentSetup(prefix, {"-instdir", "C:\\" + std::string(243, 'f')});
+    ASSERT_FALSE(run.timedOut) << Describe(run);
+    EXPECT_EQ(run.exitCode, kExitFolderTooLong) << Describe(run);
+    EXPECT_EQ(Difference(before, prefix.Snapshot()), "");
+}
+
+INSTANTIATE_TEST_SUITE_P(Install, SafeInstallTest, testing::Values(Arch::Win32, Arch::Win64),
+                         [](const testing::TestParamInfo<Arch>& param) { return ArchName(param.param); });
+
+}  // namespace
+}  // namespace e2e::install
