@@ -73,24 +73,30 @@ std::string Below(std::string_view folderRest, std::string_view relative) {
     return rest;
 }
 
+bool StartsWithTwoSeparators(std::string_view path) {
+    return path.size() >= 2 && IsSeparator(path[0]) && IsSeparator(path[1]);
+}
+
+// The current folder split into its root (a drive or a share) and the rest.
+Rooted RootOf(platform::CodePage& codePage, std::string_view folder) {
+    if (StartsWithTwoSeparators(folder)) return SplitUncRoot(codePage, folder);
+    const std::size_t rootLength = StartsWithDrive(codePage, folder) ? 2 : 0;
+    return {std::string(folder.substr(0, rootLength)), std::string(folder.substr(rootLength))};
+}
+
 // The path made absolute against the current folder, not yet resolved.
 Rooted Absolute(platform::CodePage& codePage, std::string_view path, std::string_view currentFolder) {
-    const bool leadingSeparator = !path.empty() && IsSeparator(path[0]);
-    if (leadingSeparator && path.size() >= 2 && IsSeparator(path[1])) return SplitUncRoot(codePage, path);
-    const bool currentHasDrive = StartsWithDrive(codePage, currentFolder);
-    const std::string_view currentDrive = currentHasDrive ? currentFolder.substr(0, 2) : std::string_view();
-    const std::string_view currentRest = currentFolder.substr(currentDrive.size());
-    if (leadingSeparator) return {std::string(currentDrive), std::string(path)};
-    if (StartsWithDrive(codePage, path)) {
-        const std::string_view drive = path.substr(0, 2);
-        const std::string_view rest = path.substr(2);
-        if (!rest.empty() && IsSeparator(rest[0])) return {std::string(drive), std::string(rest)};
-        // "X:name" is relative to the current folder of drive X; only the
-        // current drive's is known, any other drive's is its root.
-        if (!text::EqualsNoCase(codePage, drive, currentDrive)) return {std::string(drive), Below("", rest)};
-        return {std::string(currentDrive), Below(currentRest, rest)};
-    }
-    return {std::string(currentDrive), Below(currentRest, path)};
+    if (StartsWithTwoSeparators(path)) return SplitUncRoot(codePage, path);
+    const Rooted current = RootOf(codePage, currentFolder);
+    if (!path.empty() && IsSeparator(path[0])) return {current.root, std::string(path)};
+    if (!StartsWithDrive(codePage, path)) return {current.root, Below(current.rest, path)};
+    const std::string_view drive = path.substr(0, 2);
+    const std::string_view rest = path.substr(2);
+    if (!rest.empty() && IsSeparator(rest[0])) return {std::string(drive), std::string(rest)};
+    // "X:name" is relative to the current folder of drive X; only the
+    // current drive's is known, any other drive's is its root.
+    if (text::EqualsNoCase(codePage, drive, current.root)) return {current.root, Below(current.rest, rest)};
+    return {std::string(drive), Below("", rest)};
 }
 
 }  // namespace

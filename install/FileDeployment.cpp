@@ -32,8 +32,7 @@ constexpr std::array<ManifestRule, 4> kManifestRules{{
 // A folder with the separator before a name in it: a "\" unless the folder
 // ends in "\" or "/", so that an empty folder becomes "\".
 std::string WithSeparator(platform::CodePage& codePage, const std::string& folder) {
-    if (text::EndsWithChar(codePage, folder, '\\') || text::EndsWithChar(codePage, folder, '/')) return folder;
-    return folder + "\\";
+    return app::path::Join(codePage, folder, "");
 }
 
 // Creates the folder and its missing parents: each level of the normalised
@@ -233,10 +232,13 @@ bool CopyFileReplacing(platform::System& system, const std::string& fileName, co
     std::string source = WithSeparator(system.codePage, sourceFolder);
     std::string target = WithSeparator(system.codePage, destinationFolder);
     // The same folder or file under two spellings is found by the full,
-    // canonical paths, as the file system resolves them.
+    // canonical paths, as the file system resolves them, and where both
+    // exist by their identity too (a short name, a link).
     const std::string current = files.GetCurrentDirectory();
     auto same = [&](const std::string& a, const std::string& b) {
-        return app::path::SameCanonicalPath(system.codePage, a, b, current);
+        if (app::path::SameCanonicalPath(system.codePage, a, b, current)) return true;
+        const std::optional<platform::FileIdentity> identity = files.IdentityOf(a);
+        return identity && identity == files.IdentityOf(b);
     };
     const bool sameFolder = same(source, target);
     if (sameFolder && !targetName) return true;

@@ -35,6 +35,14 @@ using FileHandle = Handle<struct FileHandleKind>;
 
 enum class IfExists { Overwrite, Fail };
 
+// What tells a file or folder from every other one, whatever the spelling of
+// its path: the serial number of its volume and its file index.
+struct FileIdentity {
+    std::uint32_t volume = 0;
+    std::uint64_t index = 0;
+    friend bool operator==(const FileIdentity&, const FileIdentity&) = default;
+};
+
 class FileSystem {
 public:
     virtual ~FileSystem() = default;
@@ -72,6 +80,12 @@ public:
     [[nodiscard]] virtual bool FindNext(FindHandle search, FindData& found) = 0;
     // FindClose.
     virtual void FindClose(FindHandle search) = 0;
+
+    // CreateFileA(path, 0, FILE_SHARE_READ | FILE_SHARE_WRITE |
+    // FILE_SHARE_DELETE, NULL, OPEN_EXISTING, FILE_FLAG_BACKUP_SEMANTICS),
+    // GetFileInformationByHandle and CloseHandle: the identity of the file or
+    // folder; none when it cannot be opened.
+    [[nodiscard]] virtual std::optional<FileIdentity> IdentityOf(const std::string& path) = 0;
 
     // _access(path, 0) == 0: something (a file or a folder) exists there.
     [[nodiscard]] virtual bool Exists(const std::string& path) = 0;

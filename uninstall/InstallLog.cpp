@@ -44,9 +44,7 @@ std::string TargetAfter(std::string_view operand, std::size_t separator) {
 // The folder and the separator before a name in it: the folder, then a "\"
 // unless the folder is empty or already ends in one ("/" counts too).
 std::string FolderPrefix(platform::CodePage& codePage, const std::string& folder) {
-    if (folder.empty() || text::EndsWithChar(codePage, folder, '\\') || text::EndsWithChar(codePage, folder, '/'))
-        return folder;
-    return folder + "\\";
+    return folder.empty() ? folder : app::path::Join(codePage, folder, "");
 }
 
 // Runs `action` on the operand of every entry of that kind, in file order.

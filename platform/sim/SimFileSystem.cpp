@@ -584,6 +584,19 @@ bool SimFileSystem::Exists(const std::string& path) {
     return true;
 }
 
+// A node's address is its file index; the drive letter stands for the volume.
+std::optional<platform::FileIdentity> SimFileSystem::IdentityOf(const std::string& path) {
+    if (Injected("GetFileInformationByHandle")) return std::nullopt;
+    const std::optional<Path> split = Split(path);
+    const Lookup found = Resolve(path);
+    if (!split || found.node == nullptr) {
+        Fail(found.error);
+        return std::nullopt;
+    }
+    return platform::FileIdentity{static_cast<std::uint32_t>(split->drive),
+                                  static_cast<std::uint64_t>(reinterpret_cast<std::uintptr_t>(found.node))};
+}
+
 std::optional<std::string> SimFileSystem::ReadFile(const std::string& path) {
     if (Injected("ReadFile")) return std::nullopt;
     Lookup found = Resolve(path);

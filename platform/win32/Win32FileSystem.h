@@ -31,6 +31,7 @@ public:
     void CloseFile(platform::FileHandle file) override;
     bool AppendText(const std::string& path, const std::string& text) override;
     std::optional<std::string> ReadFile(const std::string& path) override;
+    std::optional<platform::FileIdentity> IdentityOf(const std::string& path) override;
     bool WriteFile(const std::string& path, const std::string& bytes) override;
     std::uint32_t GetProfileSection(const std::string& file, const std::string& section, std::size_t bufferSize,
                                     std::string& lines) override;

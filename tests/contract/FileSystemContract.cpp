@@ -170,6 +170,24 @@ CONTRACT_TEST(FileSystem, NamesIgnoreCaseAndKeepIt) {
     CHECK(files.Exists(dir + "/mixed.txt"));
 }
 
+CONTRACT_TEST(FileSystem, AFileOrFolderHasOneIdentityUnderEverySpelling) {
+    FileSystem& files = backend.System().files;
+    const std::string dir = backend.Scratch();
+    CHECK(files.CreateDirectory(dir + "\\Sub"));
+    CHECK(files.WriteFile(dir + "\\Sub\\a.txt", "a"));
+    CHECK(files.WriteFile(dir + "\\Sub\\b.txt", "b"));
+    const auto a = files.IdentityOf(dir + "\\Sub\\a.txt");
+    CHECK(a.has_value());
+    CHECK(files.IdentityOf(dir + "/sub/./A.TXT") == a);
+    CHECK(files.IdentityOf(dir + "\\Sub\\..\\Sub\\a.txt") == a);
+    CHECK(files.IdentityOf(dir + "\\Sub\\b.txt") != a);
+    const auto sub = files.IdentityOf(dir + "\\Sub");
+    CHECK(sub.has_value());
+    CHECK(files.IdentityOf(dir + "\\sub\\") == sub);
+    CHECK(sub != a);
+    CHECK(!files.IdentityOf(dir + "\\none.txt").has_value());
+}
+
 CONTRACT_TEST(FileSystem, CreateDirectoryMakesOneLevel) {
     FileSystem& files = backend.System().files;
     const std::string dir = backend.Scratch();

@@ -41,7 +41,8 @@ class SafeInstallTest : public testing::TestWithParam<Arch> {};
 TEST_P(SafeInstallTest, TheSetupFolderUnderOtherSpellingsStaysIntact) {
     WinePrefix prefix(GetParam());
     ASSERT_NO_FATAL_FAILURE(PrepareSetupFolder(prefix));
-    for (const char* spelling : {"C:/Downloads/Lumetra6", "C:\\Downloads\\Lumetra6\\.",
+    // The setup runs in its own folder, so "." names it too.
+    for (const char* spelling : {".", "C:/Downloads/Lumetra6", "C:\\Downloads\\Lumetra6\\.",
                                  "C:\\Downloads\\..\\Downloads\\Lumetra6", "c:\\downloads\\lumetra6 "}) {
         RunResult run = RunSilentSetup(prefix, {"-instdir", spelling});
         ASSERT_FALSE(run.timedOut) << Describe(run);

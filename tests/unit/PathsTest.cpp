@@ -110,6 +110,13 @@ TEST(Paths, AFullPathIsResolvedAsWindowsResolvesIt) {
     }
 }
 
+TEST(Paths, ARelativePathBelowAShareKeepsTheShareAsItsRoot) {
+    sim::SimCodePage codePage;
+    EXPECT_EQ(FullPath(codePage, "..\\..\\..\\x", "\\\\srv\\share\\a"), "\\\\srv\\share\\x");
+    EXPECT_EQ(FullPath(codePage, "\\x", "\\\\srv\\share\\a"), "\\\\srv\\share\\x");
+    EXPECT_EQ(FullPath(codePage, "b", "\\\\srv\\share"), "\\\\srv\\share\\b");
+}
+
 TEST(Paths, TheCanonicalPathFoldsLetterCaseButNoSecondByteOfADoubleByteCharacter) {
     sim::SimCodePage codePage;
     EXPECT_EQ(CanonicalPath(codePage, "c:/DOWNLOADS/lum/", kCurrent), "c:\\downloads\\lum");
