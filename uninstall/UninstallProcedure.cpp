@@ -111,7 +111,7 @@ void RemoveInstallFolder(platform::System& system, const std::string& folder, co
     (void)system.files.SetCurrentDirectory("\\");
     if (system.files.RemoveDirectory(folder)) return;
     if (!deferred.paths.empty() && OnlyDeferredFilesIn(system, folder, deferred))
-        (void)install::DeleteAtRestart(system, folder.substr(0, folder.size() - 1));
+        (void)install::DeleteAtRestart(system, WithoutTrailingBackslash(system.codePage, folder));
 }
 
 // --- The standard shortcut names --------------------------------------------

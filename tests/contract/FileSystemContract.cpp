@@ -436,6 +436,17 @@ CONTRACT_TEST(FileSystem, SearchesUseWindowsWildcards) {
     files.FindClose(search);
 }
 
+// A volume that generates 8.3 names (Wine's drives, the system drive of
+// Windows) also matches a pattern against them: "*.lpl" finds "Backup.lplx"
+// by a short name such as "BACKUP~1.LPL". Pattern deletions check the long
+// name for this reason.
+CONTRACT_TEST(FileSystem, SearchesAlsoMatchGeneratedShortNames) {
+    FileSystem& files = backend.System().files;
+    const std::string dir = backend.Scratch();
+    for (const char* name : {"\\Backup.lplx", "\\a.lpl", "\\b.lp"}) CHECK(files.WriteFile(dir + name, "x"));
+    CHECK_EQ(SearchNames(files, dir + "\\*.lpl"), std::string("Backup.lplx a.lpl"));
+}
+
 CONTRACT_TEST(FileSystem, DriveRootListsNoDotEntries) {
     FileSystem& files = backend.System().files;
     const std::string root = backend.Scratch().substr(0, 3);  // "C:\"

@@ -70,6 +70,7 @@ public:
     explicit SimBackend(int number) {
         scratch_ = "C:\\contract\\t" + std::to_string(number);
         machine_.files.AddFolder(scratch_);
+        machine_.files.SetShortNameMatching(true);
         machine_.files.AddFile(kProgram, "MZ contract tests");
         machine_.env.SetProgram(kProgram);
         key_ = "Software\\ContractTests\\t" + std::to_string(number);
