@@ -8,6 +8,8 @@
 #include <gtest/gtest.h>
 
 #include <filesystem>
+#include <optional>
+#include <vector>
 
 #include "tests/e2e/InstallSupport.h"
 
@@ -156,6 +158,89 @@ TEST_P(SafeInstallTest, AnInstdirTooLongForTheInstallationChangesNothing) {
     ASSERT_FALSE(run.timedOut) << Describe(run);
     EXPECT_EQ(run.exitCode, kExitFolderTooLong) << Describe(run);
     EXPECT_EQ(Difference(before, prefix.Snapshot()), "");
+}
+
+// What lies outside the installation and must outlast a re-installation:
+// a file with its bytes, or an empty folder (no content).
+struct OutsideItem {
+    std::string path;
+    std::optional<std::string> content;
+};
+
+std::string CheckOutsideItems(const WinePrefix& prefix, const std::vector<OutsideItem>& items) {
+    std::string differences;
+    for (const auto& item : items) {
+        if (!prefix.Exists(item.path)) differences += "gone: " + item.path + "\n";
+        else if (item.content && prefix.ReadFile(item.path) != item.content) differences += "changed: " + item.path + "\n";
+        else if (!item.content && !ListFolder(prefix, item.path).empty()) differences += "filled: " + item.path + "\n";
+    }
+    return differences;
+}
+
+void PutOutsideItems(WinePrefix& prefix, const std::vector<OutsideItem>& items) {
+    for (const auto& item : items) {
+        if (item.content) ASSERT_TRUE(prefix.WriteFile(item.path, *item.content)) << item.path;
+        else std::filesystem::create_directories(prefix.ToLinux(item.path));
+    }
+}
+
+// Installs the sample silently, appends `lines` to the installed log, puts
+// the outside items in place and installs the same version silently again.
+// Returns the second run.
+RunResult ReinstallOverHostileLog(WinePrefix& prefix, const std::string& lines,
+                                  const std::vector<OutsideItem>& outside) {
+    PrepareSetupFolder(prefix);
+    RunResult first = RunSilentSetup(prefix, {});
+    EXPECT_EQ(first.exitCode, 0) << Describe(first);
+    const std::string log = DefaultInstallDir(prefix.GetArch()) + "\\OrvUnInst.log";
+    const auto installed = prefix.ReadFile(log);
+    EXPECT_TRUE(installed) << log;
+    EXPECT_TRUE(prefix.WriteFile(log, installed.value_or("") + lines));
+    PutOutsideItems(prefix, outside);
+    return RunSilentSetup(prefix, {});
+}
+
+// Lines appended to the earlier installation's log: a non-shortcut file
+// named as a shortcut, paths that climb out of the installation folder (or
+// the setup folder, the current folder of the run), and "Made Dir: " lines
+// for folders outside any programs folder, for a shell folder itself and for
+// a chain of ".." parts from a programs folder down to the drive root.
+TEST_P(SafeInstallTest, AReinstallationTakesNothingOutsideTheInstallationFromTheEarlierLog) {
+    const Arch arch = GetParam();
+    WinePrefix prefix(arch);
+    const ShellFolders common = ReadShellFolders(prefix, Scope::AllUsers);
+    const std::string winIni = prefix.ReadFile("C:\\windows\\win.ini").value_or("");
+    const std::vector<OutsideItem> outside = {
+        {"C:\\windows\\win.ini", winIni},
+        {"C:\\outside.txt", "the user's"},
+        {"C:\\users\\Public\\Documents\\letter.txt", "a user document"},
+        {"C:\\some\\folder", std::nullopt},
+        {"C:\\zdir", std::nullopt},
+        {"C:\\zchain", std::nullopt},
+        {common.startup, std::nullopt},
+    };
+    const std::string lines = "Shell Link: C:\\windows\\win.ini\r\n"
+                              "File Copy: ..\\..\\outside.txt\r\n"
+                              "File Copy: readme.txt > ..\\..\\outside.txt\r\n"
+                              "File Del: ..\\..\\outside.txt\r\n"
+                              "File Del: ..\\..\\users\\Public\\Documents\\*.*\r\n"
+                              "Made Dir: C:\\some\\folder\r\n"
+                              "Made Dir: " + common.programs + "\\..\\..\\..\\..\\..\\zchain\r\n"
+                              "Made Dir: " + common.startup + "\r\n"
+                              "Make Dir: ..\\..\\zdir\r\n";
+
+    RunResult run = ReinstallOverHostileLog(prefix, lines, outside);
+    ASSERT_FALSE(run.timedOut) << Describe(run);
+    EXPECT_EQ(run.exitCode, 0) << Describe(run);
+    EXPECT_EQ(CheckOutsideItems(prefix, outside), "");
+
+    const std::string installDir = DefaultInstallDir(arch);
+    EXPECT_EQ(CheckProductFiles(prefix, installDir, kVariant, arch), "");
+    const auto links =
+        ExpectedShortcuts(installDir, common.programs + "\\" + kGroupName, common, Desktop::Yes, AutoStart::No);
+    EXPECT_EQ(CheckShortcuts(prefix, links), "");
+    EXPECT_EQ(prefix.ReadFile(installDir + "\\OrvUnInst.log"),
+              ExpectedInstalledLog(kVariant, common.programs + "\\" + kGroupName, links));
 }
 
 INSTANTIATE_TEST_SUITE_P(Install, SafeInstallTest, testing::Values(Arch::Win32, Arch::Win64),
