@@ -184,18 +184,21 @@ void PutOutsideItems(WinePrefix& prefix, const std::vector<OutsideItem>& items) 
     }
 }
 
-// Installs the sample silently, appends `lines` to the installed log, puts
-// the outside items in place and installs the same version silently again.
-// Returns the second run.
-RunResult ReinstallOverHostileLog(WinePrefix& prefix, const std::string& lines,
+// Installs the sample silently, appends `logLines` to the installed log and
+// `manifestLines` to the setup folder's manifest, puts the outside items in
+// place and installs the same version silently again. Returns the second run.
+RunResult ReinstallOverHostileLog(WinePrefix& prefix, const std::string& logLines, const std::string& manifestLines,
                                   const std::vector<OutsideItem>& outside) {
     PrepareSetupFolder(prefix);
+    if (testing::Test::HasFatalFailure()) return {};
     RunResult first = RunSilentSetup(prefix, {});
     EXPECT_EQ(first.exitCode, 0) << Describe(first);
-    const std::string log = DefaultInstallDir(prefix.GetArch()) + "\\OrvUnInst.log";
-    const auto installed = prefix.ReadFile(log);
-    EXPECT_TRUE(installed) << log;
-    EXPECT_TRUE(prefix.WriteFile(log, installed.value_or("") + lines));
+    for (const auto& [file, lines] : {std::pair{DefaultInstallDir(prefix.GetArch()) + "\\OrvUnInst.log", logLines},
+                                      std::pair{kSetupFolder + "\\OrvUnInst.log", manifestLines}}) {
+        const auto content = prefix.ReadFile(file);
+        EXPECT_TRUE(content) << file;
+        EXPECT_TRUE(prefix.WriteFile(file, content.value_or("") + lines)) << file;
+    }
     PutOutsideItems(prefix, outside);
     return RunSilentSetup(prefix, {});
 }
@@ -204,7 +207,9 @@ RunResult ReinstallOverHostileLog(WinePrefix& prefix, const std::string& lines,
 // named as a shortcut, paths that climb out of the installation folder (or
 // the setup folder, the current folder of the run), and "Made Dir: " lines
 // for folders outside any programs folder, for a shell folder itself and for
-// a chain of ".." parts from a programs folder down to the drive root.
+// a chain of ".." parts from a programs folder down to the drive root. The
+// new manifest, whose "File Del: " lines a re-installation does carry out,
+// climbs out of the installation folder too.
 TEST_P(SafeInstallTest, AReinstallationTakesNothingOutsideTheInstallationFromTheEarlierLog) {
     const Arch arch = GetParam();
     WinePrefix prefix(arch);
@@ -219,17 +224,19 @@ TEST_P(SafeInstallTest, AReinstallationTakesNothingOutsideTheInstallationFromThe
         {"C:\\zchain", std::nullopt},
         {common.startup, std::nullopt},
     };
-    const std::string lines = "Shell Link: C:\\windows\\win.ini\r\n"
-                              "File Copy: ..\\..\\outside.txt\r\n"
-                              "File Copy: readme.txt > ..\\..\\outside.txt\r\n"
-                              "File Del: ..\\..\\outside.txt\r\n"
-                              "File Del: ..\\..\\users\\Public\\Documents\\*.*\r\n"
-                              "Made Dir: C:\\some\\folder\r\n"
-                              "Made Dir: " + common.programs + "\\..\\..\\..\\..\\..\\zchain\r\n"
-                              "Made Dir: " + common.startup + "\r\n"
-                              "Make Dir: ..\\..\\zdir\r\n";
+    const std::string logLines = "Shell Link: C:\\windows\\win.ini\r\n"
+                                 "File Copy: ..\\..\\outside.txt\r\n"
+                                 "File Copy: readme.txt > ..\\..\\outside.txt\r\n"
+                                 "File Del: ..\\..\\outside.txt\r\n"
+                                 "File Del: ..\\..\\users\\Public\\Documents\\*.*\r\n"
+                                 "Made Dir: C:\\some\\folder\r\n"
+                                 "Made Dir: " + common.programs + "\\..\\..\\..\\..\\..\\zchain\r\n"
+                                 "Made Dir: " + common.startup + "\r\n"
+                                 "Make Dir: ..\\..\\zdir\r\n";
+    const std::string manifestLines = "File Del: ..\\..\\outside.txt\r\n"
+                                      "File Del: ..\\..\\users\\Public\\Documents\\*.*\r\n";
 
-    RunResult run = ReinstallOverHostileLog(prefix, lines, outside);
+    RunResult run = ReinstallOverHostileLog(prefix, logLines, manifestLines, outside);
     ASSERT_FALSE(run.timedOut) << Describe(run);
     EXPECT_EQ(run.exitCode, 0) << Describe(run);
     EXPECT_EQ(CheckOutsideItems(prefix, outside), "");
@@ -239,8 +246,11 @@ TEST_P(SafeInstallTest, AReinstallationTakesNothingOutsideTheInstallationFromThe
     const auto links =
         ExpectedShortcuts(installDir, common.programs + "\\" + kGroupName, common, Desktop::Yes, AutoStart::No);
     EXPECT_EQ(CheckShortcuts(prefix, links), "");
-    EXPECT_EQ(prefix.ReadFile(installDir + "\\OrvUnInst.log"),
-              ExpectedInstalledLog(kVariant, common.programs + "\\" + kGroupName, links));
+    // The new log is the changed manifest and the new shortcuts, without the
+    // lines added to the earlier one.
+    std::string log = ExpectedInstalledLog(kVariant, common.programs + "\\" + kGroupName, links);
+    log.insert(ReadHostFile(SampleFolder(kVariant) + "/OrvUnInst.log").size(), manifestLines);
+    EXPECT_EQ(prefix.ReadFile(installDir + "\\OrvUnInst.log"), log);
 }
 
 INSTANTIATE_TEST_SUITE_P(Install, SafeInstallTest, testing::Values(Arch::Win32, Arch::Win64),
