@@ -253,6 +253,21 @@ TEST_P(SafeInstallTest, AReinstallationTakesNothingOutsideTheInstallationFromThe
     EXPECT_EQ(prefix.ReadFile(installDir + "\\OrvUnInst.log"), log);
 }
 
+// KNOWN FAULT, disabled until it is mended: a "Shell Link: " line added to
+// the earlier log deletes any shortcut it names, whoever made it, since the
+// only check is that the path is absolute and ends in ".lnk". Here another
+// program's shortcut on the all-users desktop goes at the re-installation.
+// Run it with --gtest_also_run_disabled_tests.
+TEST_P(SafeInstallTest, DISABLED_AReinstallationKeepsAnotherProgramsShortcutNamedInTheEarlierLog) {
+    WinePrefix prefix(GetParam());
+    const ShellFolders common = ReadShellFolders(prefix, Scope::AllUsers);
+    const std::vector<OutsideItem> outside = {{common.desktop + "\\Other.lnk", "another program's shortcut"}};
+    RunResult run = ReinstallOverHostileLog(prefix, "Shell Link: " + outside[0].path + "\r\n", "", outside);
+    ASSERT_FALSE(run.timedOut) << Describe(run);
+    EXPECT_EQ(run.exitCode, 0) << Describe(run);
+    EXPECT_EQ(CheckOutsideItems(prefix, outside), "");
+}
+
 INSTANTIATE_TEST_SUITE_P(Install, SafeInstallTest, testing::Values(Arch::Win32, Arch::Win64),
                          [](const testing::TestParamInfo<Arch>& param) { return ArchName(param.param); });
 
