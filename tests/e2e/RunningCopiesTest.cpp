@@ -8,6 +8,7 @@
 #include <map>
 #include <sstream>
 #include <thread>
+#include <tuple>
 
 #include "tests/e2e/InstallSupport.h"
 
@@ -272,11 +273,11 @@ struct QuietCase {
 
 void PrintTo(const QuietCase& c, std::ostream* out) { *out << c.name; }
 
-class QuietCloseTest : public testing::TestWithParam<QuietCase> {};
+class QuietCloseTest : public testing::TestWithParam<std::tuple<QuietCase, Arch>> {};
 
 TEST_P(QuietCloseTest, ClosesTheCopyWithoutAQuestion) {
-    const QuietCase& c = GetParam();
-    WinePrefix prefix(Arch::Win32, Screen::Xvfb);
+    const auto& [c, arch] = GetParam();
+    WinePrefix prefix(arch, Screen::Xvfb);
     ASSERT_NO_FATAL_FAILURE(PrepareLooseCopy(prefix));
     ASSERT_TRUE(prefix.CopyIn(SetupExe(), "C:\\Lumetra\\OrvUnInst.exe"));
     const std::string copy = RunningCopies(prefix).Start(kLooseCopy);
@@ -296,8 +297,12 @@ const QuietCase kQuietCases[] = {
     {"Uninstall", "C:\\Lumetra\\OrvUnInst.exe", {"-s"}},
 };
 
-INSTANTIATE_TEST_SUITE_P(Wine, QuietCloseTest, testing::ValuesIn(kQuietCases),
-                         [](const testing::TestParamInfo<QuietCase>& param) { return param.param.name; });
+INSTANTIATE_TEST_SUITE_P(Wine, QuietCloseTest,
+                         testing::Combine(testing::ValuesIn(kQuietCases), testing::Values(Arch::Win32, Arch::Win64)),
+                         [](const testing::TestParamInfo<std::tuple<QuietCase, Arch>>& param) {
+                             return std::string(std::get<0>(param.param).name) + "_" +
+                                    ArchName(std::get<1>(param.param));
+                         });
 
 // A copy whose only window is owned, a tool window or titled in lower case
 // has no main window: it hears nothing from the setup, neither of its
