@@ -160,10 +160,56 @@ bool SameCanonicalPath(platform::CodePage& codePage, std::string_view a, std::st
 bool StaysInsideFolder(platform::CodePage& codePage, std::string_view operand) {
     if (operand.empty() || IsSeparator(operand[0])) return false;
     if (text::FindChar(codePage, operand, ':') != text::npos) return false;
-    for (std::string_view part : SplitParts(codePage, operand)) {
-        if (IsDotsAndBlanks(part)) return false;
+    return !HasDotPart(codePage, operand);
+}
+
+std::size_t LastSeparator(platform::CodePage& codePage, std::string_view path) {
+    const std::size_t backslash = text::FindLastChar(codePage, path, '\\');
+    const std::size_t slash = text::FindLastChar(codePage, path, '/');
+    if (backslash == text::npos) return slash;
+    if (slash == text::npos) return backslash;
+    return backslash > slash ? backslash : slash;
+}
+
+bool HasDotPart(platform::CodePage& codePage, std::string_view path) {
+    for (std::string_view part : SplitParts(codePage, path)) {
+        if (IsDotsAndBlanks(part)) return true;
     }
-    return true;
+    return false;
+}
+
+bool IsAbsoluteLocalPath(platform::CodePage& codePage, std::string_view path) {
+    return path.size() >= 3 && StartsWithDrive(codePage, path) && IsSeparator(path[2]) &&
+           !HasDotPart(codePage, path);
+}
+
+bool IsShortcutPath(platform::CodePage& codePage, std::string_view path) {
+    constexpr std::string_view kExtension = ".lnk";
+    if (!IsAbsoluteLocalPath(codePage, path)) return false;
+    const std::string folded = text::ToLower(codePage, path);
+    // The name: the text after the last separator, with more than the extension.
+    const std::size_t nameStart = LastSeparator(codePage, folded) + 1;
+    const std::size_t at = folded.size() - kExtension.size();
+    return folded.size() > nameStart + kExtension.size() && folded.compare(at, kExtension.size(), kExtension) == 0 &&
+           text::CharStart(codePage, folded, at) == at;
+}
+
+std::string WithoutTrailingBackslash(platform::CodePage& codePage, std::string_view path) {
+    std::string trimmed(path);
+    if (text::EndsWithChar(codePage, trimmed, '\\')) trimmed.pop_back();
+    return trimmed;
+}
+
+bool SamePath(platform::CodePage& codePage, std::string_view a, std::string_view b) {
+    return text::EqualsNoCase(codePage, WithoutTrailingBackslash(codePage, a), WithoutTrailingBackslash(codePage, b));
+}
+
+bool IsBelowFolder(platform::CodePage& codePage, std::string_view path, std::string_view folder) {
+    const std::string above = WithoutTrailingBackslash(codePage, folder);
+    // The folder's text, compared as characters, then a separator of the path's own.
+    return !above.empty() && path.size() > above.size() + 1 &&
+           text::CharStart(codePage, path, above.size()) == above.size() && path[above.size()] == '\\' &&
+           text::EqualsNoCase(codePage, path.substr(0, above.size()), above);
 }
 
 }  // namespace app::path

@@ -7,6 +7,16 @@
 
 namespace app {
 
+// The argument with which the uninstaller's temporary copy is started to
+// finish the removal, followed by the installed uninstaller's path.
+inline constexpr const char* kFinishRemovalArgument = "-delself";
+
+// The product's name as a folder and shortcut name: the default
+// installation folder below Program Files, the folder added below a chosen
+// folder with other content, the default program group and the standard
+// name of its shortcuts.
+inline constexpr const char* kProductFolderName = "Lumetra 6";
+
 // The product's executable, in the setup folder and in the installation folder.
 inline constexpr const char* kProductExecutable = "LumApp6.exe";
 // The uninstaller: this program, copied into the installation folder.

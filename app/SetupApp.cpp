@@ -1,5 +1,6 @@
 #include "app/SetupApp.h"
 
+#include "app/Product.h"
 #include "platform/Text.h"
 
 namespace app {
@@ -29,7 +30,7 @@ bool HasSilentFlag(const std::vector<std::string>& arguments) {
 }
 
 bool IsFinishRemoval(const std::vector<std::string>& arguments) {
-    return arguments.size() >= 3 && arguments[1] == "-delself";
+    return arguments.size() >= 3 && arguments[1] == kFinishRemovalArgument;
 }
 
 bool IsInstallMode(platform::CodePage& codePage, const std::vector<std::string>& arguments,

@@ -17,16 +17,6 @@
 
 namespace install {
 
-// The product's facts and the parent-folder helper under the names that
-// install/ gave them before they moved to app/, for code written against those.
-using app::kAppPathsKey;
-using app::kCurrentVersionKey;
-using app::kInstallLogName;
-using app::kProductExecutable;
-using app::kProductKey;
-using app::kShellFoldersKey;
-using app::path::ParentFolder;
-
 // The registry string buffer: a value of at most 259 characters and its zero.
 inline constexpr std::size_t kRegStringBuffer = 260;
 // The module path buffer.

@@ -22,8 +22,6 @@ constexpr std::size_t kHomePageLineBufferSize = 260;
 const std::string kProductExe = std::string("\\") + app::kProductExecutable;
 const std::string kManifest = std::string("\\") + app::kInstallLogName;
 constexpr const char* kHomePageFile = "\\HomePage.url";
-constexpr const char* kDefaultFolderName = "\\Lumetra 6";
-constexpr const char* kDefaultGroup = "Lumetra 6";
 constexpr const char* kInstallScriptPage = "/lmqx/InstScript.asp";
 constexpr const char* kInstalledPage = "/lmqx/installed.asp";
 
@@ -164,7 +162,7 @@ app::Outcome RunInstallDriver(platform::System& system, app::SetupState& state, 
     state.installDir = FindPreviousInstallFolder(system);
     state.sourceDir = GetSetupFolder(system);
     if (state.installDir.empty()) {
-        state.installDir = GetProgramFilesFolder(system) + kDefaultFolderName;
+        state.installDir = GetProgramFilesFolder(system) + "\\" + app::kProductFolderName;
         state.freshInstall = 1;
     }
 
@@ -179,7 +177,7 @@ app::Outcome RunInstallDriver(platform::System& system, app::SetupState& state, 
     }
 
     // 4. The default program group.
-    state.groupName = kDefaultGroup;
+    state.groupName = app::kProductFolderName;
 
     // 5. and 6. Versions: the installed one against the one in the setup folder.
     if (!state.freshInstall) {

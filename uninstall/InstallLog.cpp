@@ -8,7 +8,6 @@
 #include "install/FileDeployment.h"
 #include "platform/Text.h"
 #include "platform/Wildcard.h"
-#include "uninstall/PathChecks.h"
 
 namespace uninstall {
 
@@ -82,10 +81,10 @@ ShellFolders ReadShellFolders(platform::System& system) {
 // folder and no shell folder itself.
 bool MayRemoveMadeFolder(platform::CodePage& codePage, const ShellFolders& folders, const std::string& folder) {
     for (const auto& shellFolder : folders.all) {
-        if (SamePath(codePage, folder, shellFolder)) return false;
+        if (app::path::SamePath(codePage, folder, shellFolder)) return false;
     }
     for (const auto& programs : folders.programs) {
-        if (IsBelowFolder(codePage, folder, programs)) return true;
+        if (app::path::IsBelowFolder(codePage, folder, programs)) return true;
     }
     return false;
 }
@@ -94,7 +93,7 @@ bool MayRemoveMadeFolder(platform::CodePage& codePage, const ShellFolders& folde
 // and the folder lies below a programs folder. The walk ends at the first
 // folder that is not empty, is in use or does not exist.
 void RemoveFolderAndEmptyParents(platform::System& system, const ShellFolders& folders, std::string folder) {
-    if (HasDotPart(system.codePage, folder)) return;
+    if (app::path::HasDotPart(system.codePage, folder)) return;
     while (MayRemoveMadeFolder(system.codePage, folders, folder) && system.files.RemoveDirectory(folder))
         folder = app::path::ParentFolder(system.codePage, folder);
 }
@@ -196,7 +195,7 @@ void RemoveLoggedLinks(platform::System& system, const std::string& logPath) {
     // Shortcuts first, so that their folders are empty when the second pass
     // comes to them.
     ForEachEntry(system, log.Get(), LogEntryKind::ShellLink, [&](const std::string& link) {
-        if (IsShortcutPath(system.codePage, link)) (void)system.files.DeleteFile(link);
+        if (app::path::IsShortcutPath(system.codePage, link)) (void)system.files.DeleteFile(link);
     });
     system.files.Rewind(log.Get());
     const ShellFolders shellFolders = ReadShellFolders(system);

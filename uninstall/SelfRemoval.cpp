@@ -1,8 +1,8 @@
 #include "uninstall/SelfRemoval.h"
 
+#include "app/Paths.h"
 #include "install/FileDeployment.h"
 #include "res/ResourceIds.h"
-#include "uninstall/PathChecks.h"
 #include "uninstall/UninstallProcedure.h"
 
 namespace uninstall {
@@ -23,7 +23,8 @@ std::string OwnPath(platform::System& system) {
 // the temporary copy: a hand-started second stage elsewhere keeps its file.
 void DeleteOwnFileAtRestart(platform::System& system) {
     const std::string own = OwnPath(system);
-    if (!own.empty() && SamePath(system.codePage, FolderPart(system.codePage, own), system.files.GetTempPath()))
+    if (own.empty()) return;
+    if (app::path::SamePath(system.codePage, FolderPart(system.codePage, own), system.files.GetTempPath()))
         (void)install::DeleteAtRestart(system, own);
 }
 
@@ -40,7 +41,7 @@ void DeleteFirstStage(platform::System& system, const std::string& path) {
 
 // A first-stage path that names a file in a folder of a local drive.
 bool IsFirstStagePath(platform::CodePage& codePage, const std::string& path) {
-    return IsAbsoluteLocalPath(codePage, path) && FolderPart(codePage, path).size() < path.size();
+    return app::path::IsAbsoluteLocalPath(codePage, path) && FolderPart(codePage, path).size() < path.size();
 }
 
 // The framework's message box: the application title, an OK button and the
@@ -59,7 +60,7 @@ std::string QuotedArgument(const std::string& path) {
 }
 
 std::string RelaunchCommandLine(const std::string& tempFile, const std::string& ownPath, bool silent) {
-    std::string line = QuotedArgument(tempFile) + " " + kFinishRemovalArgument + " " + QuotedArgument(ownPath);
+    std::string line = QuotedArgument(tempFile) + " " + app::kFinishRemovalArgument + " " + QuotedArgument(ownPath);
     if (silent) line += " -s";
     return line;
 }
@@ -105,7 +106,7 @@ app::Outcome FinishRemoval(platform::System& system, const app::SetupState& stat
 }
 
 std::string FolderPart(platform::CodePage& codePage, const std::string& path) {
-    const std::size_t last = LastSeparator(codePage, path);
+    const std::size_t last = app::path::LastSeparator(codePage, path);
     // "C:name" has the drive as its folder part.
     if (last == std::string::npos) return path.size() >= 2 && path[1] == ':' ? path.substr(0, 2) : std::string();
     return path.substr(0, last + 1);

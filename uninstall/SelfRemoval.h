@@ -11,6 +11,7 @@
 #include <vector>
 
 #include "app/Outcome.h"
+#include "app/Product.h"
 #include "app/SetupState.h"
 #include "platform/System.h"
 
@@ -20,8 +21,6 @@ namespace uninstall {
 inline constexpr std::size_t kSelfPathBuffer = 260;
 // The prefix of the temporary file that receives the copy.
 inline constexpr const char* kTempPrefix = "uni";
-// The argument that starts the second stage.
-inline constexpr const char* kFinishRemovalArgument = "-delself";
 // The value RelaunchFromTemp returns when the copy cannot be started.
 inline constexpr int kRelaunchFailed = -1;
 // The exit codes of the second stage.

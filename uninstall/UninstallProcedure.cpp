@@ -5,19 +5,17 @@
 #include <utility>
 #include <cstdint>
 
+#include "app/Paths.h"
 #include "app/Product.h"
 #include "install/Detection.h"
 #include "install/FileDeployment.h"
 #include "platform/Text.h"
 #include "uninstall/InstallLog.h"
-#include "uninstall/PathChecks.h"
 #include "uninstall/RegistryCleanup.h"
 
 namespace uninstall {
 
 namespace {
-
-constexpr const char* kProductName = "Lumetra 6";
 
 // --- Image associations ------------------------------------------------------
 
@@ -97,7 +95,7 @@ bool OnlyDeferredFilesIn(platform::System& system, const std::string& folder, co
         const std::string path = folder + found.name;
         const bool waits = !(found.attributes & platform::attr::Directory) &&
                            std::any_of(deferred.paths.begin(), deferred.paths.end(), [&](const std::string& waiting) {
-                               return SamePath(system.codePage, waiting, path);
+                               return app::path::SamePath(system.codePage, waiting, path);
                            });
         onlyDeferred = onlyDeferred && waits;
     } while (system.files.FindNext(search.Get(), found));
@@ -111,7 +109,7 @@ void RemoveInstallFolder(platform::System& system, const std::string& folder, co
     (void)system.files.SetCurrentDirectory("\\");
     if (system.files.RemoveDirectory(folder)) return;
     if (!deferred.paths.empty() && OnlyDeferredFilesIn(system, folder, deferred))
-        (void)install::DeleteAtRestart(system, WithoutTrailingBackslash(system.codePage, folder));
+        (void)install::DeleteAtRestart(system, app::path::WithoutTrailingBackslash(system.codePage, folder));
 }
 
 // --- The standard shortcut names --------------------------------------------
@@ -128,7 +126,7 @@ std::optional<std::string> InShellFolder(const std::string& folder, const std::s
 // them (a user's key below HKEY_USERS holds the current user's value names).
 void SweepShortcuts(platform::System& system, platform::ScopedRegKey shellFolders,
                     const app::ShellFolderNames& names) {
-    const std::string link = std::string("\\") + kProductName + ".lnk";
+    const std::string link = std::string("\\") + app::kProductFolderName + ".lnk";
     const std::string startup = ReadValueText(system, shellFolders.Get(), names.startup).text;
     const std::string desktop = ReadValueText(system, shellFolders.Get(), names.desktop).text;
     const std::string programs = ReadValueText(system, shellFolders.Get(), names.programs).text;
@@ -136,7 +134,7 @@ void SweepShortcuts(platform::System& system, platform::ScopedRegKey shellFolder
     for (const std::string& folder : {startup, desktop}) {
         if (auto path = InShellFolder(folder, link)) (void)system.files.DeleteFile(*path);
     }
-    if (auto group = InShellFolder(programs, std::string("\\") + kProductName + "\\")) {
+    if (auto group = InShellFolder(programs, std::string("\\") + app::kProductFolderName + "\\")) {
         (void)DeleteMatchingFiles(system, "*.*", *group);
         (void)system.files.RemoveDirectory(*group);
     }
@@ -164,11 +162,11 @@ void SweepLoadedUsersShortcuts(platform::System& system) {
 
 bool IsRegisteredInstallFolder(platform::System& system, const std::string& folder) {
     const std::string registered = install::FindPreviousInstallFolder(system);
-    return registered.empty() || SamePath(system.codePage, registered, folder);
+    return registered.empty() || app::path::SamePath(system.codePage, registered, folder);
 }
 
 void UninstallFolder(platform::System& system, const std::string& folder) {
-    if (!IsAbsoluteLocalPath(system.codePage, folder) || !IsRegisteredInstallFolder(system, folder)) return;
+    if (!app::path::IsAbsoluteLocalPath(system.codePage, folder) || !IsRegisteredInstallFolder(system, folder)) return;
     const std::string oldLog = folder + app::kOldInstallLogName;
     const std::string log = folder + app::kInstallLogName;
 

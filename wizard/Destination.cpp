@@ -91,7 +91,7 @@ BrowsedFolder DecideBrowsedFolder(platform::System& system, const std::string& c
     if (!IsFolder(system, chosen)) return {FolderChoice::Invalid, {}};
     if (HoldsOldVersion(system, chosen)) return {FolderChoice::OldVersion, {}};
     std::string folder = chosen;
-    if (NeedsProductFolder(system, folder)) folder = app::path::Join(system.codePage, folder, kProductFolderName);
+    if (NeedsProductFolder(system, folder)) folder = app::path::Join(system.codePage, folder, app::kProductFolderName);
     if (!LeavesRoomForInstallLog(folder)) return {FolderChoice::Invalid, {}};
     return {FolderChoice::Take, folder};
 }

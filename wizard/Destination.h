@@ -13,9 +13,6 @@
 
 namespace wizard {
 
-// The folder that the page adds below a chosen folder with other content.
-inline constexpr const char* kProductFolderName = "Lumetra 6";
-
 // The number of entries in the folder other than "." and ".."; 0 when it
 // cannot be listed.
 [[nodiscard]] std::size_t CountFolderEntries(platform::System& system, const std::string& folder);

@@ -1,13 +1,13 @@
 // The install log format on the simulated Windows: reading lines, tags,
 // the two operand readings, appending, and the removal operations.
 #include "uninstall/InstallLog.h"
-#include "uninstall/PathChecks.h"
 
 #include <gtest/gtest.h>
 
 #include <string>
 #include <vector>
 
+#include "app/Paths.h"
 #include "platform/sim/Machine.h"
 
 namespace {
@@ -440,10 +440,10 @@ TEST_F(InstallLogTest, AShortcutPathEndsInLnkAsACharacterOfItsOwn) {
     machine.files.UseCodePage(machine.codePage);
     // 0x95 0x5C is one character: its second byte is no separator, so the
     // name is more than ".lnk".
-    EXPECT_TRUE(uninstall::IsShortcutPath(machine.codePage, "C:\\Start\\\x95\x5C.lnk"));
-    EXPECT_FALSE(uninstall::IsShortcutPath(machine.codePage, "C:\\Start\\.lnk\\"));
-    EXPECT_FALSE(uninstall::IsShortcutPath(machine.codePage, "C:\\Start\\x.lnk\\.."));
-    EXPECT_FALSE(uninstall::IsShortcutPath(machine.codePage, "C:.lnk"));
+    EXPECT_TRUE(app::path::IsShortcutPath(machine.codePage, "C:\\Start\\\x95\x5C.lnk"));
+    EXPECT_FALSE(app::path::IsShortcutPath(machine.codePage, "C:\\Start\\.lnk\\"));
+    EXPECT_FALSE(app::path::IsShortcutPath(machine.codePage, "C:\\Start\\x.lnk\\.."));
+    EXPECT_FALSE(app::path::IsShortcutPath(machine.codePage, "C:.lnk"));
 }
 
 TEST_F(InstallLogTest, APatternMatchesLongNamesOnlyNotTheirShortNames) {
