@@ -7,8 +7,8 @@
 #include <string>
 #include <vector>
 
-#include "app/Outcome.h"
-#include "app/SetupState.h"
+#include "product/Outcome.h"
+#include "product/SetupState.h"
 #include "instances/InstanceManager.h"
 #include "platform/System.h"
 

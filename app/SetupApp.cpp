@@ -1,6 +1,6 @@
 #include "app/SetupApp.h"
 
-#include "app/Product.h"
+#include "product/Product.h"
 #include "platform/Text.h"
 
 namespace app {

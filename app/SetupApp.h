@@ -8,10 +8,10 @@
 #include <vector>
 
 #include "app/Handovers.h"
-#include "app/Outcome.h"
-#include "app/SetupState.h"
+#include "product/Outcome.h"
+#include "product/SetupState.h"
 #include "instances/InstanceManager.h"
-#include "platform/Framework.h"
+#include "framework/Application.h"
 
 namespace app {
 

@@ -1,9 +1,9 @@
 #include "install/Detection.h"
 
-#include "app/Paths.h"
+#include "product/Paths.h"
 #include "platform/Errors.h"
 #include "platform/Text.h"
-#include "uninstall/InstallLog.h"
+#include "product/InstallLog.h"
 
 namespace install {
 

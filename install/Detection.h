@@ -10,9 +10,9 @@
 #include <string>
 #include <string_view>
 
-#include "app/Paths.h"
-#include "app/Product.h"
-#include "app/SetupState.h"
+#include "product/Paths.h"
+#include "product/Product.h"
+#include "product/SetupState.h"
 #include "platform/System.h"
 
 namespace install {

@@ -2,9 +2,9 @@
 
 #include <array>
 
-#include "app/Paths.h"
+#include "product/Paths.h"
 #include "platform/Text.h"
-#include "uninstall/InstallLog.h"
+#include "product/InstallLog.h"
 
 namespace install {
 

@@ -4,7 +4,7 @@
 #include <cstdio>
 #include <vector>
 
-#include "app/Paths.h"
+#include "product/Paths.h"
 #include "install/Detection.h"
 #include "install/InstallProcedure.h"
 #include "platform/Text.h"

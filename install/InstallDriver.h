@@ -10,8 +10,8 @@
 #include <string>
 #include <vector>
 
-#include "app/Outcome.h"
-#include "app/SetupState.h"
+#include "product/Outcome.h"
+#include "product/SetupState.h"
 #include "platform/System.h"
 
 namespace install {

@@ -6,7 +6,7 @@
 
 #include <string>
 
-#include "app/SetupState.h"
+#include "product/SetupState.h"
 #include "platform/System.h"
 
 namespace install {

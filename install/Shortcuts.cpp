@@ -1,11 +1,11 @@
 #include "install/Shortcuts.h"
 
-#include "app/Paths.h"
-#include "app/Product.h"
+#include "product/Paths.h"
+#include "product/Product.h"
 #include "install/Detection.h"
 #include "platform/Text.h"
 #include "res/ResourceIds.h"
-#include "uninstall/InstallLog.h"
+#include "product/InstallLog.h"
 
 namespace install {
 

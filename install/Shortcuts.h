@@ -5,7 +5,7 @@
 #include <optional>
 #include <string>
 
-#include "app/SetupState.h"
+#include "product/SetupState.h"
 #include "platform/System.h"
 
 namespace install {

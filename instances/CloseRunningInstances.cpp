@@ -3,7 +3,7 @@
 #include <cstdio>
 #include <optional>
 
-#include "app/Product.h"
+#include "product/Product.h"
 #include "platform/Text.h"
 #include "res/ResourceIds.h"
 

@@ -2,7 +2,7 @@
 
 #include <cstdint>
 
-#include "app/Product.h"
+#include "product/Product.h"
 
 namespace uninstall {
 

@@ -1,6 +1,6 @@
 #include "uninstall/SelfRemoval.h"
 
-#include "app/Paths.h"
+#include "product/Paths.h"
 #include "install/FileDeployment.h"
 #include "res/ResourceIds.h"
 #include "uninstall/UninstallProcedure.h"

@@ -10,9 +10,9 @@
 #include <string>
 #include <vector>
 
-#include "app/Outcome.h"
-#include "app/Product.h"
-#include "app/SetupState.h"
+#include "product/Outcome.h"
+#include "product/Product.h"
+#include "product/SetupState.h"
 #include "platform/System.h"
 
 namespace uninstall {

@@ -5,12 +5,12 @@
 #include <utility>
 #include <cstdint>
 
-#include "app/Paths.h"
-#include "app/Product.h"
+#include "product/Paths.h"
+#include "product/Product.h"
 #include "install/Detection.h"
 #include "install/FileDeployment.h"
 #include "platform/Text.h"
-#include "uninstall/InstallLog.h"
+#include "product/InstallLog.h"
 #include "uninstall/RegistryCleanup.h"
 
 namespace uninstall {

@@ -2,8 +2,8 @@
 
 #include <algorithm>
 
-#include "app/Paths.h"
-#include "app/Product.h"
+#include "product/Paths.h"
+#include "product/Product.h"
 #include "platform/Text.h"
 #include "res/ResourceIds.h"
 

@@ -8,7 +8,7 @@
 #include <string>
 #include <vector>
 
-#include "app/SetupState.h"
+#include "product/SetupState.h"
 #include "platform/System.h"
 
 namespace wizard {

@@ -7,7 +7,7 @@
 #include <span>
 #include <string>
 
-#include "app/SetupState.h"
+#include "product/SetupState.h"
 #include "framework/Dialog.h"
 #include "platform/System.h"
 #include "wizard/Destination.h"

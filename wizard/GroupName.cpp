@@ -3,8 +3,8 @@
 #include <string_view>
 #include <vector>
 
-#include "app/Product.h"
-#include "app/SetupState.h"
+#include "product/Product.h"
+#include "product/SetupState.h"
 #include "install/Detection.h"
 #include "install/Shortcuts.h"
 #include "platform/Text.h"

@@ -3,7 +3,7 @@
 
 #include <string>
 
-#include "app/SetupState.h"
+#include "product/SetupState.h"
 #include "platform/System.h"
 
 namespace wizard {

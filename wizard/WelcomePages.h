@@ -5,7 +5,7 @@
 
 #include <string>
 
-#include "app/SetupState.h"
+#include "product/SetupState.h"
 #include "framework/Dialog.h"
 #include "platform/System.h"
 

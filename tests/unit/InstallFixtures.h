@@ -6,7 +6,7 @@
 #include <cstdint>
 #include <string>
 
-#include "app/SetupState.h"
+#include "product/SetupState.h"
 #include "platform/sim/Machine.h"
 
 namespace fixtures {

@@ -1,13 +1,13 @@
 // The install log format on the simulated Windows: reading lines, tags,
 // the two operand readings, appending, and the removal operations.
-#include "uninstall/InstallLog.h"
+#include "product/InstallLog.h"
 
 #include <gtest/gtest.h>
 
 #include <string>
 #include <vector>
 
-#include "app/Paths.h"
+#include "product/Paths.h"
 #include "platform/sim/Machine.h"
 
 namespace {

@@ -1,7 +1,7 @@
 // The path helpers: joining, the parent folder, the full and canonical forms
 // in which Windows resolves a path, the check that an operand stays inside
 // its folder, and comparison without letter case in the code page.
-#include "app/Paths.h"
+#include "product/Paths.h"
 
 #include <gtest/gtest.h>
 

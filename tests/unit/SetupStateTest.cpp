@@ -1,7 +1,7 @@
 // NormalizePath on single- and double-byte code pages.
 #include <gtest/gtest.h>
 
-#include "app/SetupState.h"
+#include "product/SetupState.h"
 #include "platform/sim/SimCodePage.h"
 
 namespace {

@@ -1,4 +1,4 @@
-#include "app/SetupState.h"
+#include "product/SetupState.h"
 
 #include "platform/Text.h"
 

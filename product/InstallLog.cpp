@@ -1,9 +1,9 @@
-#include "uninstall/InstallLog.h"
+#include "product/InstallLog.h"
 
 #include <array>
 
-#include "app/Paths.h"
-#include "app/Product.h"
+#include "product/Paths.h"
+#include "product/Product.h"
 #include "install/Detection.h"
 #include "install/FileDeployment.h"
 #include "platform/Text.h"

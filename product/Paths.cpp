@@ -1,4 +1,4 @@
-#include "app/Paths.h"
+#include "product/Paths.h"
 
 #include <vector>
 
