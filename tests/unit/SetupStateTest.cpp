@@ -35,7 +35,7 @@ TEST_P(Normalize, TrimsEndsAndTurnsSlashes) {
     sim::SimCodePage codePage;
     codePage.Use(c.codePage);
     std::string path = c.input;
-    app::NormalizePath(codePage, path);
+    product::NormalizePath(codePage, path);
     EXPECT_EQ(path, c.expected);
 }
 
