@@ -39,7 +39,9 @@ setup_compile_options(setup_win32)
 # platform/win32/main/NoExceptions.cpp keeps the standard library's throw
 # helpers from bringing the exception machinery back.
 set(SETUP_NO_EXCEPTIONS -fno-exceptions -fno-rtti -fno-asynchronous-unwind-tables -fno-threadsafe-statics)
-target_compile_options(setup_logic PRIVATE ${SETUP_NO_EXCEPTIONS})
+foreach(folder ${SETUP_LAYER_FOLDERS})
+  target_compile_options(setup_${folder} PRIVATE ${SETUP_NO_EXCEPTIONS})
+endforeach()
 target_compile_options(setup_win32 PRIVATE ${SETUP_NO_EXCEPTIONS})
 
 include(res/Resources.cmake)  # defines setup_resources(target)
