@@ -14,7 +14,7 @@ constexpr const char* kLineEnd = "\r\n";
 bool SameName(const std::string& a, const char* b) { return FoldCase(a) == FoldCase(b); }
 
 bool LeftOut(const ReleaseEntry& file) {
-    return FolderOf(file.path).empty() && (SameName(file.path, "setup.exe") || SameName(file.path, app::kInstallLogName));
+    return FolderOf(file.path).empty() && (SameName(file.path, kSetupProgramName) || SameName(file.path, app::kInstallLogName));
 }
 
 bool HasSubFolders(const ReleaseFolder& release, const std::string& folder) {

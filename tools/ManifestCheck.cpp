@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <array>
+#include <cctype>
 #include <map>
 #include <optional>
 #include <set>
@@ -32,7 +33,7 @@ constexpr char kCtrlZ = '\x1A';
 
 // Files of the release that setup.exe itself uses from the setup folder;
 // no entry needs to install them.
-constexpr std::array<const char*, 3> kSetupFolderFiles{"setup.exe", app::kInstallLogName, "agreement.txt"};
+constexpr std::array<const char*, 3> kSetupFolderFiles{kSetupProgramName, app::kInstallLogName, kAgreementName};
 
 // The entries whose operand names files for setup.exe to copy.
 bool Installs(LogEntryKind kind) {
@@ -164,7 +165,8 @@ bool ManifestChecker::CheckBytes(const std::string& bytes) {
         ++line;
     }
     if (ctrlZ != std::string::npos) {
-        const std::size_t column = ctrlZ - (bytes.rfind('\n', ctrlZ) == std::string::npos ? 0 : bytes.rfind('\n', ctrlZ) + 1);
+        const std::size_t lineEnd = bytes.rfind('\n', ctrlZ);
+        const std::size_t column = lineEnd == std::string::npos ? ctrlZ : ctrlZ - lineEnd - 1;
         Error(line, Column(column), "a CTRL-Z byte: setup.exe reads the manifest as text and stops here, so "
                                     "nothing after it is read");
     }

@@ -48,9 +48,9 @@ void PlaceRelease(sim::Machine& machine, const ReleaseFolder& release, PreviewRe
             machine.files.AddFile(path, entry.bytes);
         }
     }
-    const ReleaseEntry* setup = release.Find("setup.exe");
+    const ReleaseEntry* setup = release.Find(kSetupProgramName);
     if (setup == nullptr || setup->folder || setup->bytes.rfind("MZ", 0) != 0) {
-        machine.files.AddFile(folder + "\\setup.exe", "MZ stand-in for setup.exe");
+        machine.files.AddFile(folder + "\\" + kSetupProgramName, "MZ stand-in for the setup");
         report.notes.push_back("the release folder has no setup.exe program; the preview runs this build's setup");
     }
 }
@@ -206,7 +206,7 @@ PreviewReport RunPreview(const ReleaseFolder& release, const PreviewOptions& opt
     const std::set<std::string> filesBefore = ListTree(machine.System().files, "C:");
     const std::set<std::string> registryBefore = RegistryItems(ListRegistry(machine.registry));
 
-    const std::string setupPath = std::string(kPreviewSetupFolder) + "\\setup.exe";
+    const std::string setupPath = std::string(kPreviewSetupFolder) + "\\" + kSetupProgramName;
     report.commandLine = CommandLineArgument(setupPath) + " -s";
     for (const auto& option : options.setupOptions) report.commandLine += " " + CommandLineArgument(option);
     const auto id = machine.StartProcess(report.commandLine, kPreviewSetupFolder);

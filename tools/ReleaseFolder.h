@@ -14,6 +14,11 @@
 
 namespace tools {
 
+// The setup program of a release, which no manifest installs, and the
+// licence that the setup shows from its own folder.
+inline constexpr const char* kSetupProgramName = "setup.exe";
+inline constexpr const char* kAgreementName = "agreement.txt";
+
 struct ReleaseEntry {
     std::string path;  // relative, "\" between parts, no trailing "\"
     bool folder = false;
