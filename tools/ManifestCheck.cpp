@@ -115,7 +115,7 @@ private:
     std::optional<std::vector<const ReleaseEntry*>> Sources(const Entry& entry, const uninstall::CopyOperand& halves);
     void CheckImages(const Entry& entry, const std::vector<const ReleaseEntry*>& sources);
     void CheckTarget(const Entry& entry, const std::string& target, bool& folderReported);
-    void CheckRootWildcard(const Entry& entry, const std::string& removal);
+    void CheckWildcardRemoval(const Entry& entry, const std::string& removal);
     void CheckUnshipped(int afterLastLine);
     void CheckLeftovers();
 
@@ -362,17 +362,23 @@ void ManifestChecker::CheckTarget(const Entry& entry, const std::string& target,
     }
 }
 
-void ManifestChecker::CheckRootWildcard(const Entry& entry, const std::string& removal) {
-    if (!HasWildcards(removal) || removal.find('\\') != std::string::npos || removal.find('/') != std::string::npos)
-        return;
+// A wildcard takes, at uninstallation, every file of its folder that
+// matches it. In the installation folder's root (which may be a folder the
+// customer already used, given with "-instdir") and on lines that only
+// delete, that is more than the release ships.
+void ManifestChecker::CheckWildcardRemoval(const Entry& entry, const std::string& removal) {
+    if (!HasWildcards(removal)) return;
+    const std::string folder = FolderOf(removal);
+    if (!folder.empty() && Installs(entry.kind)) return;
     std::string shipped;
-    for (std::size_t index : release_.Children("")) {
+    for (std::size_t index : release_.Children(folder)) {
         const ReleaseEntry& file = release_.entries[index];
-        if (!file.folder && platform::MatchesWildcard(machine_.codePage, file.path, removal))
+        if (!file.folder && platform::MatchesWildcard(machine_.codePage, NameOf(file.path), NameOf(removal)))
             shipped += (shipped.empty() ? "" : ", ") + file.path;
     }
+    const std::string where = folder.empty() ? "the installation folder" : Quote(folder) + " in the installation folder";
     Warning(entry.line, entry.operandAt + 1,
-            "at uninstallation " + Quote(removal) + " deletes every file of the installation folder that matches it" +
+            "at uninstallation " + Quote(removal) + " deletes every file of " + where + " that matches it" +
                 (shipped.empty() ? std::string(", none of which the release ships")
                                  : ", not only the release's " + shipped) +
                 ": the customer's own files there go too; name the files instead");
@@ -389,7 +395,7 @@ void ManifestChecker::CheckCopyEntry(const Entry& entry) {
     if (!Installs(entry.kind)) {
         if (!CheckStaysInside(entry, removal, "the installation folder")) return;
         CheckNames(entry, removal, true);
-        CheckRootWildcard(entry, removal);
+        CheckWildcardRemoval(entry, removal);
         return;
     }
     if (const std::size_t note = entry.operand.find(" | "); note != std::string::npos) {
@@ -412,7 +418,7 @@ void ManifestChecker::CheckCopyEntry(const Entry& entry) {
         CheckTarget(entry, halves.target ? *halves.target : source->path, folderReported);
     }
     if (entry.kind == LogEntryKind::FileCopy) installFolderMade_ = true;
-    CheckRootWildcard(entry, removal);
+    CheckWildcardRemoval(entry, removal);
 }
 
 void ManifestChecker::CheckMakeDir(const Entry& entry) {

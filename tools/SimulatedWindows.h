@@ -24,11 +24,11 @@ enum class Bitness { Windows32, Windows64 };
 // Libraries that Windows ships in its system folder (and a Wine prefix has),
 // among them the run-time libraries that products used to carry along. A
 // library probe for one of these finds the system's copy.
-inline constexpr std::array<std::string_view, 24> kSystemLibraries{
-    "advapi32.dll", "comctl32.dll", "comdlg32.dll", "crypt32.dll", "gdi32.dll",    "gdiplus.dll",
-    "imm32.dll",    "kernel32.dll", "mfc42.dll",    "msvcirt.dll", "msvcp60.dll",  "msvcrt.dll",
-    "ole32.dll",    "oleaut32.dll", "rpcrt4.dll",   "shell32.dll", "shlwapi.dll",  "urlmon.dll",
-    "user32.dll",   "version.dll",  "wininet.dll",  "winmm.dll",   "ws2_32.dll",   "msvcp140.dll"};
+inline constexpr std::array<std::string_view, 23> kSystemLibraries{
+    "advapi32.dll", "comctl32.dll", "comdlg32.dll", "crypt32.dll", "gdi32.dll",   "gdiplus.dll",
+    "imm32.dll",    "kernel32.dll", "mfc42.dll",    "msvcirt.dll", "msvcp60.dll", "msvcrt.dll",
+    "ole32.dll",    "oleaut32.dll", "rpcrt4.dll",   "shell32.dll", "shlwapi.dll", "urlmon.dll",
+    "user32.dll",   "version.dll",  "wininet.dll",  "winmm.dll",   "ws2_32.dll"};
 
 [[nodiscard]] bool IsSystemLibrary(std::string_view name);
 

@@ -108,6 +108,10 @@ TEST(ManifestCheck, EachFaultGivesItsMessage) {
          {"OrvUnInst.log:3:12: warning: at uninstallation \"*.txt\" deletes every file of the installation folder "
           "that matches it, not only the release's readme.txt: the customer's own files there go too; name the "
           "files instead"}},
+        {"a wildcard on a line that only deletes", Edited(0, "File Del: Samples\\Plugins\\*.dll\r\n"), {},
+         {"OrvUnInst.log:11:11: warning: at uninstallation \"Samples\\Plugins\\*.dll\" deletes every file of "
+          "\"Samples\\Plugins\" in the installation folder that matches it, none of which the release ships: the "
+          "customer's own files there go too; name the files instead"}},
         {"an x64 entry for a 32-bit file", Edited(5, "File Copy x64: msvcp60.dll > Shell64.dll\r\n"), {},
          {"OrvUnInst.log:5:16: error: \"msvcp60.dll\" is not a 64-bit program: it is a 32-bit library",
           "OrvUnInst.log:11:1: warning: no entry installs \"Shell64.dll\""}},
