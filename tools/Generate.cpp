@@ -2,7 +2,7 @@
 
 #include <algorithm>
 
-#include "app/Product.h"
+#include "product/Product.h"
 #include "tools/SimulatedWindows.h"
 
 namespace tools {
@@ -14,7 +14,7 @@ constexpr const char* kLineEnd = "\r\n";
 bool SameName(const std::string& a, const char* b) { return FoldCase(a) == FoldCase(b); }
 
 bool LeftOut(const ReleaseEntry& file) {
-    return FolderOf(file.path).empty() && (SameName(file.path, kSetupProgramName) || SameName(file.path, app::kInstallLogName));
+    return FolderOf(file.path).empty() && (SameName(file.path, kSetupProgramName) || SameName(file.path, product::kInstallLogName));
 }
 
 bool HasSubFolders(const ReleaseFolder& release, const std::string& folder) {
@@ -47,7 +47,7 @@ std::string GenerateManifest(const ReleaseFolder& release, std::vector<std::stri
         if (!entry.folder && !LeftOut(entry)) rootFiles.push_back(&entry);
     }
     std::stable_partition(rootFiles.begin(), rootFiles.end(),
-                          [](const ReleaseEntry* e) { return SameName(e->path, app::kProductExecutable); });
+                          [](const ReleaseEntry* e) { return SameName(e->path, product::kProductExecutable); });
     for (const ReleaseEntry* file : rootFiles)
         line((IsSystemLibrary(file->path) ? "File Copy ind: " : "File Copy: ") + file->path);
 

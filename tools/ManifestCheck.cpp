@@ -7,23 +7,23 @@
 #include <optional>
 #include <set>
 
-#include "app/Paths.h"
-#include "app/Product.h"
+#include "product/Paths.h"
+#include "product/Product.h"
 #include "platform/Wildcard.h"
 #include "platform/sim/Machine.h"
 #include "tools/PeImage.h"
 #include "tools/Preview.h"
 #include "tools/SimulatedWindows.h"
 #include "tools/WindowsNames.h"
-#include "uninstall/InstallLog.h"
+#include "product/InstallLog.h"
 
 namespace tools {
 
 namespace {
 
-using uninstall::LogEntryKind;
+using product::LogEntryKind;
 
-constexpr std::size_t kLongestLine = uninstall::kLogLineBuffer - 1;
+constexpr std::size_t kLongestLine = product::kLogLineBuffer - 1;
 constexpr std::size_t kLongestPath = 259;
 // A tag begins a line within this many bytes of its colon, or it is a note.
 constexpr std::size_t kLongestTagHead = 24;
@@ -33,7 +33,7 @@ constexpr char kCtrlZ = '\x1A';
 
 // Files of the release that setup.exe itself uses from the setup folder;
 // no entry needs to install them.
-constexpr std::array<const char*, 3> kSetupFolderFiles{kSetupProgramName, app::kInstallLogName, kAgreementName};
+constexpr std::array<const char*, 3> kSetupFolderFiles{kSetupProgramName, product::kInstallLogName, kAgreementName};
 
 // The entries whose operand names files for setup.exe to copy.
 bool Installs(LogEntryKind kind) {
@@ -112,7 +112,7 @@ private:
     bool CheckStaysInside(const Entry& entry, std::string_view part, const char* folder);
     void CheckNames(const Entry& entry, std::string_view path, bool patternLast);
     void CheckNonAscii(const Entry& entry, std::string_view text);
-    std::optional<std::vector<const ReleaseEntry*>> Sources(const Entry& entry, const uninstall::CopyOperand& halves);
+    std::optional<std::vector<const ReleaseEntry*>> Sources(const Entry& entry, const product::CopyOperand& halves);
     void CheckImages(const Entry& entry, const std::vector<const ReleaseEntry*>& sources);
     void CheckTarget(const Entry& entry, const std::string& target, bool& folderReported);
     void CheckWildcardRemoval(const Entry& entry, const std::string& removal);
@@ -138,7 +138,7 @@ bool ManifestChecker::CheckBytes(const std::string& bytes) {
     int line = 1;
     const std::size_t ctrlZ = bytes.find(kCtrlZ);
     const std::size_t end = std::min(ctrlZ, bytes.size());
-    if (bytes.rfind(uninstall::kUtf8ByteOrderMark, 0) == 0)
+    if (bytes.rfind(product::kUtf8ByteOrderMark, 0) == 0)
         Warning(1, 1, "the manifest begins with a UTF-8 byte-order mark: setup.exe skips it, but reads every name "
                       "in the customer's ANSI code page, not as UTF-8");
     while (lineStart <= end) {
@@ -175,13 +175,13 @@ bool ManifestChecker::CheckBytes(const std::string& bytes) {
 
 // The lines exactly as setup.exe reads them, with the program's own reader.
 std::vector<std::string> ManifestChecker::ReadLines(const std::string& bytes) {
-    const std::string path = "C:\\release\\" + std::string(app::kInstallLogName);
+    const std::string path = "C:\\release\\" + std::string(product::kInstallLogName);
     machine_.files.AddFile(path, bytes);
     platform::System& system = machine_.System();
     platform::ScopedFile file(system.files, system.files.OpenText(path));
     std::vector<std::string> lines;
     std::string line;
-    while (file && uninstall::ReadLogLine(system, file.Get(), line)) lines.push_back(line);
+    while (file && product::ReadLogLine(system, file.Get(), line)) lines.push_back(line);
     return lines;
 }
 
@@ -193,7 +193,7 @@ void ManifestChecker::DiagnoseUntagged(int line, const std::string& text) {
     if (firstText == std::string::npos) return;
     if (firstText > 0) {
         const std::string rest = Lower(text.substr(firstText));
-        for (const auto& tag : uninstall::kLogTags) {
+        for (const auto& tag : product::kLogTags) {
             if (rest.rfind(Lower(tag.tag.substr(0, tag.tag.size() - 1)), 0) == 0) {
                 Error(line, 1, "the tag " + Quote(tag.tag) + " must begin the line: setup.exe ignores a line that "
                                "begins with a blank");
@@ -202,7 +202,7 @@ void ManifestChecker::DiagnoseUntagged(int line, const std::string& text) {
         }
     }
     const std::string lower = Lower(text);
-    for (const auto& tag : uninstall::kLogTags) {
+    for (const auto& tag : product::kLogTags) {
         const std::string_view bare = tag.tag.substr(0, tag.tag.size() - 1);  // without its blank
         if (text == bare) {
             Error(line, 1, Quote(tag.tag) + " has nothing after it: name a file or folder");
@@ -223,7 +223,7 @@ void ManifestChecker::DiagnoseUntagged(int line, const std::string& text) {
     const std::string head = colon != std::string::npos && colon < kLongestTagHead ? text.substr(0, colon + 1) : "";
     std::size_t best = kNearMiss + 1;
     std::string_view nearest;
-    for (const auto& tag : uninstall::kLogTags) {
+    for (const auto& tag : product::kLogTags) {
         const std::string bare = Lower(tag.tag.substr(0, tag.tag.size() - 1));
         std::size_t distance = EditDistance(lower.substr(0, bare.size()), bare);
         if (!head.empty()) distance = std::min(distance, EditDistance(Lower(head), bare));
@@ -249,7 +249,7 @@ void ManifestChecker::DiagnoseUntagged(int line, const std::string& text) {
 // --- Entries -------------------------------------------------------------------------------
 
 bool ManifestChecker::CheckStaysInside(const Entry& entry, std::string_view part, const char* folder) {
-    if (app::path::StaysInsideFolder(machine_.codePage, part)) return true;
+    if (product::path::StaysInsideFolder(machine_.codePage, part)) return true;
     const bool absolute = part.find(':') != std::string_view::npos || part.empty() || part[0] == '\\' || part[0] == '/';
     const std::size_t at = entry.text.find(part);
     Error(entry.line, at == std::string::npos ? entry.operandAt + 1 : Column(at),
@@ -286,7 +286,7 @@ void ManifestChecker::CheckNonAscii(const Entry& entry, std::string_view text) {
 
 // The release's files that an install entry copies; none when it copies nothing.
 std::optional<std::vector<const ReleaseEntry*>> ManifestChecker::Sources(const Entry& entry,
-                                                                         const uninstall::CopyOperand& halves) {
+                                                                         const product::CopyOperand& halves) {
     const std::size_t column = entry.operandAt + 1;
     if (halves.target) {
         if (HasWildcards(halves.source)) {
@@ -386,7 +386,7 @@ void ManifestChecker::CheckWildcardRemoval(const Entry& entry, const std::string
 
 void ManifestChecker::CheckCopyEntry(const Entry& entry) {
     platform::CodePage& codePage = machine_.codePage;
-    const std::string removal = uninstall::SplitRemovalOperand(codePage, entry.text, uninstall::TagOf(entry.kind));
+    const std::string removal = product::SplitRemovalOperand(codePage, entry.text, product::TagOf(entry.kind));
     if (entry.operand.empty() || entry.operand[0] == ' ' || entry.operand[0] == '\t') {
         Error(entry.line, entry.operandAt + 1, "the name begins with a blank: setup.exe takes it as part of the name");
         return;
@@ -404,7 +404,7 @@ void ManifestChecker::CheckCopyEntry(const Entry& entry) {
                                                           "note after \" | \"");
         return;
     }
-    const uninstall::CopyOperand halves = uninstall::SplitInstallOperand(codePage, entry.operand);
+    const product::CopyOperand halves = product::SplitInstallOperand(codePage, entry.operand);
     if (!CheckStaysInside(entry, halves.source, "the release folder")) return;
     if (halves.target && !CheckStaysInside(entry, *halves.target, "the installation folder")) return;
     CheckNames(entry, halves.target ? *halves.target : halves.source, !halves.target);
@@ -451,7 +451,7 @@ void ManifestChecker::CheckEntry(const Entry& entry) {
             return;
         case LogEntryKind::MadeDir:
         case LogEntryKind::ShellLink:
-            Error(entry.line, 1, Quote(uninstall::TagOf(entry.kind)) + " lines are written by setup.exe into the "
+            Error(entry.line, 1, Quote(product::TagOf(entry.kind)) + " lines are written by setup.exe into the "
                                  "installed log, not by the maker: the uninstaller would delete what this one names");
             return;
         default:
@@ -477,7 +477,7 @@ void ManifestChecker::CheckLeftovers() {
     const PreviewReport preview = RunPreview(release_, PreviewOptions{});
     if (preview.setupExit == 1)
         Error(0, 0, "setup.exe stops at once as a damaged setup: the release folder needs " +
-                        std::string(app::kProductExecutable) + " with a version");
+                        std::string(product::kProductExecutable) + " with a version");
     const std::string prefix = FoldCase(preview.installDir + "\\");
     for (const Leftover& leftover : preview.leftovers) {
         if (leftover.gone || FoldCase(leftover.item).rfind(prefix, 0) != 0) continue;
@@ -492,21 +492,21 @@ void ManifestChecker::CheckLeftovers() {
 }
 
 std::vector<Finding> ManifestChecker::Run() {
-    const ReleaseEntry* manifest = release_.Find(app::kInstallLogName);
+    const ReleaseEntry* manifest = release_.Find(product::kInstallLogName);
     if (manifest == nullptr || manifest->folder) {
-        Error(0, 0, "the release folder has no manifest " + std::string(app::kInstallLogName));
+        Error(0, 0, "the release folder has no manifest " + std::string(product::kInstallLogName));
         return findings_;
     }
     if (CheckBytes(manifest->bytes)) {
         const std::vector<std::string> lines = ReadLines(manifest->bytes);
         for (std::size_t i = 0; i < lines.size(); ++i) {
             const int line = static_cast<int>(i) + 1;
-            const auto kind = uninstall::EntryKindOf(lines[i]);
+            const auto kind = product::EntryKindOf(lines[i]);
             if (!kind) {
                 DiagnoseUntagged(line, lines[i]);
                 continue;
             }
-            const std::size_t tagSize = uninstall::TagOf(*kind).size();
+            const std::size_t tagSize = product::TagOf(*kind).size();
             entries_.push_back({line, *kind, lines[i], tagSize, lines[i].substr(tagSize)});
             CheckEntry(entries_.back());
         }
@@ -524,7 +524,7 @@ std::vector<Finding> ManifestChecker::Run() {
 std::vector<Finding> CheckRelease(const ReleaseFolder& release) { return ManifestChecker(release).Run(); }
 
 std::string FormatFinding(const Finding& finding) {
-    std::string out = app::kInstallLogName;
+    std::string out = product::kInstallLogName;
     if (finding.line > 0) out += ":" + std::to_string(finding.line) + ":" + std::to_string(finding.column);
     out += finding.severity == Severity::Error ? ": error: " : ": warning: ";
     return out + finding.message;

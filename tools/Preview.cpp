@@ -5,7 +5,7 @@
 #include <cstdio>
 #include <ostream>
 
-#include "app/Product.h"
+#include "product/Product.h"
 #include "app/SetupApp.h"
 #include "platform/sim/Machine.h"
 #include "tools/MachineState.h"
@@ -15,7 +15,7 @@ namespace tools {
 namespace {
 
 // The keys that an installation writes, as scripts/run prints them.
-constexpr std::array<const char*, 3> kRegistrationKeys{app::kProductKey, app::kAppPathsKey, app::kUninstallKey};
+constexpr std::array<const char*, 3> kRegistrationKeys{product::kProductKey, product::kAppPathsKey, product::kUninstallKey};
 constexpr const char* kInstallDirValue = "Path";
 
 const sim::ProcessEntry kSetupProcess = [](platform::System& system) { return app::RunSetupProcess(system); };
@@ -178,7 +178,7 @@ std::vector<std::string> MakeDirOperands(const std::string& log) {
 }
 
 void Uninstall(sim::Machine& machine, PreviewReport& report) {
-    const std::string uninstaller = report.installDir + "\\" + app::kUninstallerName;
+    const std::string uninstaller = report.installDir + "\\" + product::kUninstallerName;
     if (!machine.files.Exists(uninstaller)) return;
     const auto id = machine.StartProcess(CommandLineArgument(uninstaller) + " -s", "C:\\");
     if (!id) return;
@@ -217,11 +217,11 @@ PreviewReport RunPreview(const ReleaseFolder& release, const PreviewOptions& opt
     }
     report.setupExit = machine.Run(*id, kSetupProcess);
 
-    report.installDir = machine.registry.GetString(platform::kLocalMachine, app::kProductKey, kInstallDirValue)
+    report.installDir = machine.registry.GetString(platform::kLocalMachine, product::kProductKey, kInstallDirValue)
                             .value_or(DefaultInstallFolder(options.bitness));
     report.installDirExists = machine.files.IsFolder(report.installDir);
     report.files = ReadInstalledFiles(machine, report.installDir);
-    report.installLog = machine.files.FileText(report.installDir + "\\" + app::kInstallLogName);
+    report.installLog = machine.files.FileText(report.installDir + "\\" + product::kInstallLogName);
     report.registry = ReadRegistration(machine);
     for (const std::string& path : ListTree(machine.System().files, "C:")) {
         if (filesBefore.count(path) || !EndsWithCaseBlind(path, ".lnk")) continue;
@@ -288,7 +288,7 @@ void PrintPreview(const PreviewReport& report, std::ostream& out) {
         }
     }
 
-    out << "\n== install log: " << report.installDir << "\\" << app::kInstallLogName << "\n";
+    out << "\n== install log: " << report.installDir << "\\" << product::kInstallLogName << "\n";
     if (!report.installLog) out << "  (no install log)\n";
     else
         for (const auto& line : TextLines(*report.installLog)) out << "  | " << line << "\n";
@@ -310,11 +310,11 @@ void PrintPreview(const PreviewReport& report, std::ostream& out) {
     }
 
     if (!report.uninstalled) {
-        out << "\n== no uninstallation: " << report.installDir << "\\" << app::kUninstallerName
+        out << "\n== no uninstallation: " << report.installDir << "\\" << product::kUninstallerName
             << " does not exist\n";
         return;
     }
-    out << "\n== " << report.installDir << "\\" << app::kUninstallerName << " -s ended with exit code "
+    out << "\n== " << report.installDir << "\\" << product::kUninstallerName << " -s ended with exit code "
         << report.uninstallExit << "\n";
     out << "\n== what stayed after the uninstallation and the restart (compared with the machine before the "
            "installation)\n";

@@ -5,7 +5,7 @@
 #include <fstream>
 #include <ostream>
 
-#include "app/Product.h"
+#include "product/Product.h"
 #include "tools/Generate.h"
 #include "tools/ManifestCheck.h"
 #include "tools/Preview.h"
@@ -30,8 +30,8 @@ std::optional<ReleaseFolder> Load(const std::string& folder, std::ostream& err) 
 int Generate(const std::string& folder, bool force, std::ostream& out, std::ostream& err) {
     const auto release = Load(folder, err);
     if (!release) return kExitErrors;
-    const std::filesystem::path path = std::filesystem::path(folder) / app::kInstallLogName;
-    if (release->Find(app::kInstallLogName) != nullptr && !force) {
+    const std::filesystem::path path = std::filesystem::path(folder) / product::kInstallLogName;
+    if (release->Find(product::kInstallLogName) != nullptr && !force) {
         err << "release: error: " << path.string() << " exists already; -force replaces it\n";
         return kExitErrors;
     }

@@ -1,6 +1,6 @@
 #include "tools/SimulatedWindows.h"
 
-#include "app/Product.h"
+#include "product/Product.h"
 #include "tools/ReleaseFolder.h"
 
 namespace tools {
@@ -37,7 +37,7 @@ const char* ProgramFilesFolder(Bitness bitness) {
 }
 
 std::string DefaultInstallFolder(Bitness bitness) {
-    return std::string(ProgramFilesFolder(bitness)) + "\\" + app::kProductFolderName;
+    return std::string(ProgramFilesFolder(bitness)) + "\\" + product::kProductFolderName;
 }
 
 bool IsSystemLibrary(std::string_view name) {
@@ -52,10 +52,10 @@ void MakeFreshWindows(sim::Machine& machine, Bitness bitness) {
     machine.env.SetWow64(bitness == Bitness::Windows64);
     machine.files.AddFolder("C:\\Program Files");
     machine.files.AddFolder(ProgramFilesFolder(bitness));
-    machine.registry.SetString(platform::kLocalMachine, app::kCurrentVersionKey, "ProgramFilesDir",
+    machine.registry.SetString(platform::kLocalMachine, product::kCurrentVersionKey, "ProgramFilesDir",
                                ProgramFilesFolder(bitness));
     for (const auto& value : kShellFolderValues) {
-        machine.registry.SetString(value.root, app::kShellFoldersKey, value.name, value.folder);
+        machine.registry.SetString(value.root, product::kShellFoldersKey, value.name, value.folder);
         machine.files.AddFolder(value.folder);
     }
     for (const char* key : kSystemKeys) machine.registry.AddKey(platform::kLocalMachine, key);
