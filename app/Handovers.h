@@ -23,6 +23,10 @@ struct Handovers {
     // it ended without installing; a damaged setup ends the process
     // normally with exit code 1.
     std::function<Outcome()> runInstallDriver;
+    // The uninstaller's decision before it asks or closes anything: returns
+    // to go on, or ends the process normally (nothing changed) when its
+    // folder is no installation that it may remove.
+    std::function<Outcome()> planRemoval;
     // Starts the temporary copy of the uninstaller and ends the process at
     // once with exit code 0; returns -1 only when the copy cannot be started.
     std::function<Outcome()> relaunchFromTemp;
