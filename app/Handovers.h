@@ -28,7 +28,8 @@ struct Handovers {
     // folder is no installation that it may remove.
     std::function<Outcome()> planRemoval;
     // Starts the temporary copy of the uninstaller and ends the process at
-    // once with exit code 0; returns -1 only when the copy cannot be started.
+    // once with exit code 0; when the copy cannot be started, the process
+    // ends normally with the uninstaller's failure code.
     std::function<Outcome()> relaunchFromTemp;
     // Removes the installation of the first-stage uninstaller at that path
     // and ends the process normally with exit code 0.

@@ -196,7 +196,7 @@ bool IsAbsolutePath(platform::CodePage& codePage, std::string_view path) {
 
 bool IsShortcutPath(platform::CodePage& codePage, std::string_view path) {
     constexpr std::string_view kExtension = ".lnk";
-    if (!IsAbsoluteLocalPath(codePage, path)) return false;
+    if (!IsAbsolutePath(codePage, path)) return false;
     const std::string folded = text::ToLower(codePage, path);
     // The name: the text after the last separator, with more than the extension.
     const std::size_t nameStart = LastSeparator(codePage, folded) + 1;

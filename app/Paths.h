@@ -75,7 +75,7 @@ namespace app::path {
 // A full path of a local drive or of a share.
 [[nodiscard]] bool IsAbsolutePath(platform::CodePage& codePage, std::string_view path);
 
-// A "Shell Link: " operand: a full local path whose name ends in ".lnk" in
+// A "Shell Link: " operand: a full path (of a local drive or a share) whose name ends in ".lnk" in
 // any letter case.
 [[nodiscard]] bool IsShortcutPath(platform::CodePage& codePage, std::string_view path);
 

@@ -71,7 +71,7 @@ ShellFolders ReadShellFolders(platform::System& system) {
     for (const app::ShellFolderNames& scope : {app::kAllUsersFolders, app::kCurrentUserFolders}) {
         for (const char* name : {scope.programs, scope.desktop, scope.startup}) {
             const std::string path = install::ReadRegString(system, scope.root, app::kShellFoldersKey, name);
-            if (!app::path::IsAbsoluteLocalPath(system.codePage, path)) continue;
+            if (!app::path::IsAbsolutePath(system.codePage, path)) continue;
             folders.all.push_back(path);
             if (name == scope.programs) folders.programs.push_back(path);
         }
@@ -97,7 +97,7 @@ bool MayRemoveMadeFolder(platform::System& system, const ShellFolders& folders, 
 // folder that is not empty, is in use or does not exist. The logged text is
 // taken in its full form first, so that what is checked is what is removed.
 void RemoveFolderAndEmptyParents(platform::System& system, const ShellFolders& folders, const std::string& logged) {
-    if (!app::path::IsAbsoluteLocalPath(system.codePage, logged)) return;
+    if (!app::path::IsAbsolutePath(system.codePage, logged)) return;
     std::string folder = app::path::FullPath(system.codePage, logged, "");
     while (MayRemoveMadeFolder(system, folders, folder) && system.files.RemoveDirectory(folder))
         folder = app::path::ParentFolder(system.codePage, folder);

@@ -95,9 +95,9 @@ app::Outcome PlanRemoval(platform::System& system, const app::SetupState& state)
 app::Outcome RelaunchFromTemp(platform::System& system, const app::SetupState& state) {
     // 1-2. A new temporary file.
     const std::string tempFolder = system.files.GetTempPath();
-    if (tempFolder.empty() || tempFolder.size() >= kSelfPathBuffer) return app::Returned(kRelaunchFailed);
+    if (tempFolder.empty() || tempFolder.size() >= kSelfPathBuffer) return app::EndNormally(kRelaunchFailed);
     const std::optional<std::string> tempFile = system.files.GetTempFileName(tempFolder, kTempPrefix);
-    if (!tempFile) return app::Returned(kRelaunchFailed);
+    if (!tempFile) return app::EndNormally(kRelaunchFailed);
 
     // 3-4. The program copied onto it.
     const std::string ownPath = OwnPath(system);
@@ -110,7 +110,7 @@ app::Outcome RelaunchFromTemp(platform::System& system, const app::SetupState& s
 
     // 8. Nothing runs from the temporary file: it goes.
     (void)system.files.DeleteFile(*tempFile);
-    return app::Returned(kRelaunchFailed);
+    return app::EndNormally(kRelaunchFailed);
 }
 
 app::Outcome FinishRemoval(platform::System& system, const app::SetupState& state, const std::string& firstStagePath) {

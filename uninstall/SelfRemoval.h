@@ -21,8 +21,9 @@ namespace uninstall {
 inline constexpr std::size_t kSelfPathBuffer = 260;
 // The prefix of the temporary file that receives the copy.
 inline constexpr const char* kTempPrefix = "uni";
-// The value RelaunchFromTemp returns when the copy cannot be started.
-inline constexpr int kRelaunchFailed = -1;
+// The exit code of a first stage whose temporary copy could not be made or
+// started: nothing was uninstalled.
+inline constexpr int kRelaunchFailed = 5;
 // The uninstaller's exit codes: the removal ran, or the folder is not an
 // installation that it may remove (see MayUninstallFolder) and nothing was
 // changed. Both stages end with kRemovalRefused when they refuse.
@@ -52,9 +53,9 @@ inline constexpr std::uint32_t kFirstStageDeleteRetryMs = 250;
 // the temporary folder and starts it with RelaunchCommandLine, with the
 // temporary folder as its current folder, so that the copy never holds the
 // installation folder open; on success the process is to end at once with
-// exit code 0. Returns kRelaunchFailed when a step fails (no temporary
-// folder or file, a path that does not fit in 260 bytes, a failed copy or
-// start); a temporary file made by then is deleted.
+// exit code 0. When a step fails (no temporary folder or file, a path that
+// does not fit in 260 bytes, a failed copy or start), the process is to end
+// normally with kRelaunchFailed, and a temporary file made by then is deleted.
 [[nodiscard]] app::Outcome RelaunchFromTemp(platform::System& system, const app::SetupState& state);
 
 // The second stage, with the first stage's path as received in argument 2.

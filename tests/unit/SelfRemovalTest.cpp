@@ -101,12 +101,13 @@ TEST(RelaunchFromTemp, TheCopyInTheTemporaryFolderStartsWithTheArgumentsAndTheFi
     }
 }
 
-TEST(RelaunchFromTemp, AFailedStepReturnsMinusOneAndLeavesNoTemporaryFile) {
+TEST(RelaunchFromTemp, AFailedStepEndsWithItsExitCodeAndLeavesNoTemporaryFile) {
     const char* failingCalls[] = {"GetTempPath", "GetTempFileName", "GetModuleFileName", "CopyFile", "CreateProcess"};
     for (const char* call : failingCalls) {
         FirstStage run;
         run.m.faults.FailCall(call, 1);
-        EXPECT_EQ(uninstall::RelaunchFromTemp(run.system, run.state), app::Returned(-1)) << call;
+        EXPECT_EQ(uninstall::RelaunchFromTemp(run.system, run.state), app::EndNormally(uninstall::kRelaunchFailed))
+            << call;
         EXPECT_TRUE(run.TempFiles().empty()) << call << "\n" << run.m.files.Dump();
     }
     // A program path that a 260-byte buffer cannot hold is not cut and copied from.
@@ -114,7 +115,7 @@ TEST(RelaunchFromTemp, AFailedStepReturnsMinusOneAndLeavesNoTemporaryFile) {
     const std::string longPath = "C:\\" + std::string(250, 'p') + "\\OrvUnInst.exe";
     run.m.files.AddFile(longPath, "MZ the uninstaller");
     run.m.env.SetProgram(longPath);
-    EXPECT_EQ(uninstall::RelaunchFromTemp(run.system, run.state), app::Returned(-1));
+    EXPECT_EQ(uninstall::RelaunchFromTemp(run.system, run.state), app::EndNormally(uninstall::kRelaunchFailed));
     EXPECT_TRUE(run.TempFiles().empty());
 }
 
