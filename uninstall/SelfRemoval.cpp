@@ -1,9 +1,9 @@
 #include "uninstall/SelfRemoval.h"
 
-#include "app/Paths.h"
-#include "install/FileDeployment.h"
+#include "product/Paths.h"
+#include "product/RestartOperations.h"
 #include "res/ResourceIds.h"
-#include "uninstall/InstallLog.h"
+#include "product/InstallLog.h"
 #include "uninstall/UninstallProcedure.h"
 
 namespace uninstall {
@@ -25,8 +25,8 @@ std::string OwnPath(platform::System& system) {
 void DeleteOwnFileAtRestart(platform::System& system) {
     const std::string own = OwnPath(system);
     if (own.empty()) return;
-    if (SamePlace(system, FolderPart(system.codePage, own), system.files.GetTempPath()))
-        (void)install::DeleteAtRestart(system, own);
+    if (product::SamePlace(system, FolderPart(system.codePage, own), system.files.GetTempPath()))
+        (void)product::DeleteAtRestart(system, own);
 }
 
 // The first stage ends right after starting the copy, but a slow end keeps
@@ -34,20 +34,20 @@ void DeleteOwnFileAtRestart(platform::System& system) {
 // to the restart. Its own path is never registered: a new installation
 // before the restart puts a new uninstaller there. Returns the name that
 // waits for the restart, if any.
-DeferredDeletions DeleteFirstStage(platform::System& system, const std::string& path) {
+product::DeferredDeletions DeleteFirstStage(platform::System& system, const std::string& path) {
     for (std::uint32_t waited = 0;; waited += kFirstStageDeleteRetryMs) {
         if (system.files.DeleteFile(path) || !system.files.Exists(path)) return {};
         if (waited >= kFirstStageDeleteTimeoutMs) break;
         system.env.Sleep(kFirstStageDeleteRetryMs);
     }
-    DeferredDeletions waiting;
-    if (std::optional<std::string> aside = DeleteAsideAtRestart(system, path)) waiting.paths.push_back(*aside);
+    product::DeferredDeletions waiting;
+    if (std::optional<std::string> aside = product::DeleteAsideAtRestart(system, path)) waiting.paths.push_back(*aside);
     return waiting;
 }
 
 // A first-stage path that names a file in a folder of a local drive or a share.
 bool IsFirstStagePath(platform::CodePage& codePage, const std::string& path) {
-    return app::path::IsAbsolutePath(codePage, path) && FolderPart(codePage, path).size() < path.size();
+    return product::path::IsAbsolutePath(codePage, path) && FolderPart(codePage, path).size() < path.size();
 }
 
 // The folder of a first-stage path that the uninstaller may remove; none otherwise.
@@ -81,23 +81,23 @@ std::string QuotedArgument(const std::string& path) {
 }
 
 std::string RelaunchCommandLine(const std::string& tempFile, const std::string& ownPath, bool silent) {
-    std::string line = QuotedArgument(tempFile) + " " + app::kFinishRemovalArgument + " " + QuotedArgument(ownPath);
+    std::string line = QuotedArgument(tempFile) + " " + product::kFinishRemovalArgument + " " + QuotedArgument(ownPath);
     if (silent) line += " -s";
     return line;
 }
 
-app::Outcome PlanRemoval(platform::System& system, const app::SetupState& state) {
-    if (RemovableFolderOf(system, OwnPath(system))) return app::Returned(0);
+product::Outcome PlanRemoval(platform::System& system, const product::SetupState& state) {
+    if (RemovableFolderOf(system, OwnPath(system))) return product::Returned(0);
     if (!state.silent) TellRefused(system);
-    return app::EndNormally(kRemovalRefused);
+    return product::EndNormally(kRemovalRefused);
 }
 
-app::Outcome RelaunchFromTemp(platform::System& system, const app::SetupState& state) {
+product::Outcome RelaunchFromTemp(platform::System& system, const product::SetupState& state) {
     // 1-2. A new temporary file.
     const std::string tempFolder = system.files.GetTempPath();
-    if (tempFolder.empty() || tempFolder.size() >= kSelfPathBuffer) return app::EndNormally(kRelaunchFailed);
+    if (tempFolder.empty() || tempFolder.size() >= kSelfPathBuffer) return product::EndNormally(kRelaunchFailed);
     const std::optional<std::string> tempFile = system.files.GetTempFileName(tempFolder, kTempPrefix);
-    if (!tempFile) return app::EndNormally(kRelaunchFailed);
+    if (!tempFile) return product::EndNormally(kRelaunchFailed);
 
     // 3-4. The program copied onto it.
     const std::string ownPath = OwnPath(system);
@@ -106,14 +106,14 @@ app::Outcome RelaunchFromTemp(platform::System& system, const app::SetupState& s
 
     // 5-7. The copy started; the first stage ends there.
     if (copied && system.processes.StartProgram(RelaunchCommandLine(*tempFile, ownPath, state.silent != 0), tempFolder))
-        return app::EndAtOnce(0);
+        return product::EndAtOnce(0);
 
     // 8. Nothing runs from the temporary file: it goes.
     (void)system.files.DeleteFile(*tempFile);
-    return app::EndNormally(kRelaunchFailed);
+    return product::EndNormally(kRelaunchFailed);
 }
 
-app::Outcome FinishRemoval(platform::System& system, const app::SetupState& state, const std::string& firstStagePath) {
+product::Outcome FinishRemoval(platform::System& system, const product::SetupState& state, const std::string& firstStagePath) {
     // Whatever folder it was started in, the copy holds none of the installation open.
     (void)system.files.SetCurrentDirectory(system.files.GetTempPath());
 
@@ -124,18 +124,18 @@ app::Outcome FinishRemoval(platform::System& system, const app::SetupState& stat
     // 3. The installation folder, with its trailing backslash, checked again:
     // the second stage can be started by hand.
     const std::optional<std::string> folder = RemovableFolderOf(system, firstStagePath);
-    if (!folder) return app::EndNormally(kRemovalRefused);
+    if (!folder) return product::EndNormally(kRemovalRefused);
 
     // 4-5. The uninstaller, then the installation.
     UninstallFolder(system, *folder, DeleteFirstStage(system, firstStagePath));
 
     // 6. The closing message.
     if (!state.silent) TellUninstalled(system);
-    return app::EndNormally(kRemovalDone);
+    return product::EndNormally(kRemovalDone);
 }
 
 std::string FolderPart(platform::CodePage& codePage, const std::string& path) {
-    const std::size_t last = app::path::LastSeparator(codePage, path);
+    const std::size_t last = product::path::LastSeparator(codePage, path);
     // "C:name" has the drive as its folder part.
     if (last == std::string::npos) return path.size() >= 2 && path[1] == ':' ? path.substr(0, 2) : std::string();
     return path.substr(0, last + 1);

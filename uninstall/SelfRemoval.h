@@ -10,9 +10,9 @@
 #include <string>
 #include <vector>
 
-#include "app/Outcome.h"
-#include "app/Product.h"
-#include "app/SetupState.h"
+#include "product/Outcome.h"
+#include "product/Product.h"
+#include "product/SetupState.h"
 #include "platform/System.h"
 
 namespace uninstall {
@@ -47,7 +47,7 @@ inline constexpr std::uint32_t kFirstStageDeleteRetryMs = 250;
 // be removed (Returned(0): start-up goes on), or not; then nothing is
 // changed, the user is told so unless the run is silent, and the process is
 // to end normally with kRemovalRefused.
-[[nodiscard]] app::Outcome PlanRemoval(platform::System& system, const app::SetupState& state);
+[[nodiscard]] product::Outcome PlanRemoval(platform::System& system, const product::SetupState& state);
 
 // The first stage: copies the running program to a new "uni*.tmp" file in
 // the temporary folder and starts it with RelaunchCommandLine, with the
@@ -56,7 +56,7 @@ inline constexpr std::uint32_t kFirstStageDeleteRetryMs = 250;
 // exit code 0. When a step fails (no temporary folder or file, a path that
 // does not fit in 260 bytes, a failed copy or start), the process is to end
 // normally with kRelaunchFailed, and a temporary file made by then is deleted.
-[[nodiscard]] app::Outcome RelaunchFromTemp(platform::System& system, const app::SetupState& state);
+[[nodiscard]] product::Outcome RelaunchFromTemp(platform::System& system, const product::SetupState& state);
 
 // The second stage, with the first stage's path as received in argument 2.
 // Leaves the installation folder as its current folder first (for the
@@ -68,7 +68,7 @@ inline constexpr std::uint32_t kFirstStageDeleteRetryMs = 250;
 // silent, says so with string 20. The process is then to end normally with
 // kRemovalDone, or with kRemovalRefused, nothing changed, when the path is
 // no full path with a file name or MayUninstallFolder refuses its folder.
-[[nodiscard]] app::Outcome FinishRemoval(platform::System& system, const app::SetupState& state,
+[[nodiscard]] product::Outcome FinishRemoval(platform::System& system, const product::SetupState& state,
                                 const std::string& firstStagePath);
 
 // The folder part of a path, up to and including its last "\" or "/";

@@ -5,12 +5,12 @@
 #include <utility>
 #include <cstdint>
 
-#include "app/Paths.h"
-#include "app/Product.h"
-#include "install/Detection.h"
-#include "install/FileDeployment.h"
+#include "product/Paths.h"
+#include "product/Registration.h"
+#include "product/Product.h"
+#include "product/RestartOperations.h"
 #include "platform/Text.h"
-#include "uninstall/InstallLog.h"
+#include "product/InstallLog.h"
 #include "uninstall/RegistryCleanup.h"
 
 namespace uninstall {
@@ -22,7 +22,7 @@ namespace {
 constexpr const char* kFileExtsKey = "Software\\Microsoft\\Windows\\CurrentVersion\\Explorer\\FileExts";
 constexpr const char* kApplicationValue = "Application";
 constexpr const char* kSavedAssociationValue = "LumAppOld";
-constexpr const char* kProductMarker = app::kProductExecutable;
+constexpr const char* kProductMarker = product::kProductExecutable;
 constexpr std::array kImageExtensions{".bmp", ".dib", ".gif", ".jpg", ".jpeg", ".tif",
                                       ".tiff", ".png", ".cmp", ".tga", ".wpg"};
 
@@ -85,18 +85,18 @@ bool RestoreAssociation(platform::System& system, platform::RegKey extension, co
 
 // True when nothing but files waiting for their deletion at the next system
 // start keeps the folder: every entry is one of them, or there is none.
-bool OnlyDeferredFilesIn(platform::System& system, const std::string& folder, const DeferredDeletions& deferred) {
+bool OnlyDeferredFilesIn(platform::System& system, const std::string& folder, const product::DeferredDeletions& deferred) {
     platform::FindData found;
     const platform::ScopedFind search(system.files,
-                                      system.files.FindFirst(app::path::Join(system.codePage, folder, "*.*"), found));
+                                      system.files.FindFirst(product::path::Join(system.codePage, folder, "*.*"), found));
     if (!search) return false;
     bool onlyDeferred = true;
     do {
         if (found.name == "." || found.name == "..") continue;
-        const std::string path = app::path::Join(system.codePage, folder, found.name);
+        const std::string path = product::path::Join(system.codePage, folder, found.name);
         const bool waits = !(found.attributes & platform::attr::Directory) &&
                            std::any_of(deferred.paths.begin(), deferred.paths.end(), [&](const std::string& waiting) {
-                               return SamePlace(system, waiting, path);
+                               return product::SamePlace(system, waiting, path);
                            });
         onlyDeferred = onlyDeferred && waits;
     } while (system.files.FindNext(search.Get(), found));
@@ -107,24 +107,24 @@ bool OnlyDeferredFilesIn(platform::System& system, const std::string& folder, co
 // process that has the folder open (a helper that the shell started with it
 // as its current folder), keep it, it goes at the next system start after
 // them. A folder that holds anything else stays.
-void RemoveInstallFolder(platform::System& system, const std::string& folder, const DeferredDeletions& deferred) {
+void RemoveInstallFolder(platform::System& system, const std::string& folder, const product::DeferredDeletions& deferred) {
     // The current folder cannot be removed: move to the root of the drive.
     (void)system.files.SetCurrentDirectory("\\");
     if (system.files.RemoveDirectory(folder)) return;
     if (OnlyDeferredFilesIn(system, folder, deferred))
-        (void)install::DeleteAtRestart(system, app::path::WithoutTrailingBackslash(system.codePage, folder));
+        (void)product::DeleteAtRestart(system, product::path::WithoutTrailingBackslash(system.codePage, folder));
 }
 
 // True when a log in the folder holds an entry that only an installation
 // appends to the manifest: the program group folder or a shortcut.
 bool WrittenByAnInstallation(platform::System& system, const std::string& folder) {
-    for (const char* name : {app::kInstallLogName, app::kOldInstallLogName}) {
-        platform::ScopedFile log(system.files, system.files.OpenText(app::path::Join(system.codePage, folder, name)));
+    for (const char* name : {product::kInstallLogName, product::kOldInstallLogName}) {
+        platform::ScopedFile log(system.files, system.files.OpenText(product::path::Join(system.codePage, folder, name)));
         if (!log) continue;
         std::string line;
-        while (ReadLogLine(system, log.Get(), line)) {
-            const std::optional<LogEntryKind> kind = EntryKindOf(line);
-            if (kind == LogEntryKind::MadeDir || kind == LogEntryKind::ShellLink) return true;
+        while (product::ReadLogLine(system, log.Get(), line)) {
+            const std::optional<product::LogEntryKind> kind = product::EntryKindOf(line);
+            if (kind == product::LogEntryKind::MadeDir || kind == product::LogEntryKind::ShellLink) return true;
         }
     }
     return false;
@@ -143,8 +143,8 @@ std::optional<std::string> InShellFolder(const std::string& folder, const std::s
 // program group under the standard name, as the Shell Folders key names
 // them (a user's key below HKEY_USERS holds the current user's value names).
 void SweepShortcuts(platform::System& system, platform::ScopedRegKey shellFolders,
-                    const app::ShellFolderNames& names) {
-    const std::string link = std::string("\\") + app::kProductFolderName + ".lnk";
+                    const product::ShellFolderNames& names) {
+    const std::string link = std::string("\\") + product::kProductFolderName + ".lnk";
     const std::string startup = ReadValueText(system, shellFolders.Get(), names.startup).text;
     const std::string desktop = ReadValueText(system, shellFolders.Get(), names.desktop).text;
     const std::string programs = ReadValueText(system, shellFolders.Get(), names.programs).text;
@@ -152,16 +152,16 @@ void SweepShortcuts(platform::System& system, platform::ScopedRegKey shellFolder
     for (const std::string& folder : {startup, desktop}) {
         if (auto path = InShellFolder(folder, link)) (void)system.files.DeleteFile(*path);
     }
-    if (auto group = InShellFolder(programs, std::string("\\") + app::kProductFolderName + "\\")) {
-        (void)DeleteMatchingFiles(system, "*.*", *group);
+    if (auto group = InShellFolder(programs, std::string("\\") + product::kProductFolderName + "\\")) {
+        (void)product::DeleteMatchingFiles(system, "*.*", *group);
         (void)system.files.RemoveDirectory(*group);
     }
 }
 
 void SweepAllUsersShortcuts(platform::System& system) {
     platform::ScopedRegKey shellFolders =
-        OpenRegKey(system, platform::kLocalMachine, app::kShellFoldersKey, platform::RegAccess::QueryValue);
-    if (shellFolders) SweepShortcuts(system, std::move(shellFolders), app::kAllUsersFolders);
+        OpenRegKey(system, platform::kLocalMachine, product::kShellFoldersKey, platform::RegAccess::QueryValue);
+    if (shellFolders) SweepShortcuts(system, std::move(shellFolders), product::kAllUsersFolders);
 }
 
 void SweepLoadedUsersShortcuts(platform::System& system) {
@@ -171,40 +171,40 @@ void SweepLoadedUsersShortcuts(platform::System& system) {
         const platform::ScopedRegKey user = OpenRegKey(system, platform::kUsers, name, platform::RegAccess::AllAccess);
         if (!user) continue;
         platform::ScopedRegKey shellFolders =
-            OpenRegKey(system, user.Get(), app::kShellFoldersKey, platform::RegAccess::AllAccess);
-        if (shellFolders) SweepShortcuts(system, std::move(shellFolders), app::kCurrentUserFolders);
+            OpenRegKey(system, user.Get(), product::kShellFoldersKey, platform::RegAccess::AllAccess);
+        if (shellFolders) SweepShortcuts(system, std::move(shellFolders), product::kCurrentUserFolders);
     }
 }
 
 }  // namespace
 
 bool MayUninstallFolder(platform::System& system, const std::string& folder) {
-    if (!app::path::IsAbsolutePath(system.codePage, folder)) return false;
-    const std::string registered = install::FindPreviousInstallFolder(system);
-    if (!registered.empty()) return SamePlace(system, registered, folder);
+    if (!product::path::IsAbsolutePath(system.codePage, folder)) return false;
+    const std::string registered = product::FindPreviousInstallFolder(system);
+    if (!registered.empty()) return product::SamePlace(system, registered, folder);
     return WrittenByAnInstallation(system, folder);
 }
 
-void UninstallFolder(platform::System& system, const std::string& givenFolder, DeferredDeletions waiting) {
+void UninstallFolder(platform::System& system, const std::string& givenFolder, product::DeferredDeletions waiting) {
     if (!MayUninstallFolder(system, givenFolder)) return;
     // The folder in its full form, with its trailing backslash: what was
     // decided on is what is removed.
     const std::string folder =
-        app::path::Join(system.codePage, app::path::FullPath(system.codePage, givenFolder, ""), "");
-    const std::string oldLog = app::path::Join(system.codePage, folder, app::kOldInstallLogName);
-    const std::string log = app::path::Join(system.codePage, folder, app::kInstallLogName);
+        product::path::Join(system.codePage, product::path::FullPath(system.codePage, givenFolder, ""), "");
+    const std::string oldLog = product::path::Join(system.codePage, folder, product::kOldInstallLogName);
+    const std::string log = product::path::Join(system.codePage, folder, product::kInstallLogName);
 
     // 1-2. Registry and associations.
     CleanRegistry(system);
     RestoreImageAssociations(system);
     // 3. Shortcuts and the folders made for them.
-    RemoveLoggedLinks(system, oldLog);
-    RemoveLoggedLinks(system, log);
+    product::RemoveLoggedLinks(system, oldLog);
+    product::RemoveLoggedLinks(system, log);
     // 4-5. Files and manifest folders, then the log itself.
-    DeferredDeletions deferred = std::move(waiting);
-    RemoveLoggedFiles(system, oldLog, folder, std::nullopt, &deferred);
-    RemoveLoggedFiles(system, log, folder, std::nullopt, &deferred);
-    (void)DeleteMatchingFiles(system, app::kInstallLogName, folder, &deferred);
+    product::DeferredDeletions deferred = std::move(waiting);
+    product::RemoveLoggedFiles(system, oldLog, folder, std::nullopt, &deferred);
+    product::RemoveLoggedFiles(system, log, folder, std::nullopt, &deferred);
+    (void)product::DeleteMatchingFiles(system, product::kInstallLogName, folder, &deferred);
     // 6. The folder.
     RemoveInstallFolder(system, folder, deferred);
     // 7-8. The standard shortcut names of all users and of every loaded user.

@@ -9,7 +9,7 @@
 #include <string>
 
 #include "platform/System.h"
-#include "uninstall/InstallLog.h"
+#include "product/InstallLog.h"
 
 namespace uninstall {
 
@@ -32,7 +32,7 @@ inline constexpr std::size_t kUninstallValueBuffer = 512;
 // folder when only they, the files that `waiting` names (already moved
 // aside for the restart by the caller), or a process that has the folder
 // open keep it.
-void UninstallFolder(platform::System& system, const std::string& folder, DeferredDeletions waiting = {});
+void UninstallFolder(platform::System& system, const std::string& folder, product::DeferredDeletions waiting = {});
 
 // Gives the eleven image extensions whose association names LumApp6.exe
 // their saved association back ("LumAppOld"), or none, for the current user

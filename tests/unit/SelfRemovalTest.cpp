@@ -6,10 +6,10 @@
 
 #include <gtest/gtest.h>
 
-#include "app/Paths.h"
+#include "product/Paths.h"
 #include "app/SetupApp.h"
 #include "res/ResourceIds.h"
-#include "uninstall/InstallLog.h"
+#include "product/InstallLog.h"
 #include "tests/unit/UninstallFixtures.h"
 
 namespace {
@@ -56,7 +56,7 @@ TEST(RelaunchCommandLine, PathsWithABlankOrATabAreQuotedAndSurviveTheSplit) {
 struct FirstStage {
     sim::Machine m;
     platform::System& system = m.System();
-    app::SetupState state;
+    product::SetupState state;
 
     FirstStage() {
         m.files.AddFile(kUninstaller, "MZ the uninstaller");
@@ -80,7 +80,7 @@ TEST(RelaunchFromTemp, TheCopyInTheTemporaryFolderStartsWithTheArgumentsAndTheFi
     for (const bool silent : {false, true}) {
         FirstStage run;
         run.state.silent = silent;
-        EXPECT_EQ(uninstall::RelaunchFromTemp(run.system, run.state), app::EndAtOnce(0));
+        EXPECT_EQ(uninstall::RelaunchFromTemp(run.system, run.state), product::EndAtOnce(0));
         const std::vector<std::string> temp = run.TempFiles();
         ASSERT_EQ(temp.size(), 1u);
         EXPECT_EQ(temp[0].substr(0, 3), "uni");
@@ -94,7 +94,7 @@ TEST(RelaunchFromTemp, TheCopyInTheTemporaryFolderStartsWithTheArgumentsAndTheFi
             return 0;
         });
         // The copy holds no folder of the installation open.
-        EXPECT_TRUE(app::path::SameCanonicalPath(run.m.codePage, current, kTempFolder, "")) << current;
+        EXPECT_TRUE(product::path::SameCanonicalPath(run.m.codePage, current, kTempFolder, "")) << current;
         std::vector<std::string> expected{kTempFolder + temp[0], "-delself", kUninstaller};
         if (silent) expected.emplace_back("-s");
         EXPECT_EQ(started, expected);
@@ -106,7 +106,7 @@ TEST(RelaunchFromTemp, AFailedStepEndsWithItsExitCodeAndLeavesNoTemporaryFile) {
     for (const char* call : failingCalls) {
         FirstStage run;
         run.m.faults.FailCall(call, 1);
-        EXPECT_EQ(uninstall::RelaunchFromTemp(run.system, run.state), app::EndNormally(uninstall::kRelaunchFailed))
+        EXPECT_EQ(uninstall::RelaunchFromTemp(run.system, run.state), product::EndNormally(uninstall::kRelaunchFailed))
             << call;
         EXPECT_TRUE(run.TempFiles().empty()) << call << "\n" << run.m.files.Dump();
     }
@@ -115,7 +115,7 @@ TEST(RelaunchFromTemp, AFailedStepEndsWithItsExitCodeAndLeavesNoTemporaryFile) {
     const std::string longPath = "C:\\" + std::string(250, 'p') + "\\OrvUnInst.exe";
     run.m.files.AddFile(longPath, "MZ the uninstaller");
     run.m.env.SetProgram(longPath);
-    EXPECT_EQ(uninstall::RelaunchFromTemp(run.system, run.state), app::EndNormally(uninstall::kRelaunchFailed));
+    EXPECT_EQ(uninstall::RelaunchFromTemp(run.system, run.state), product::EndNormally(uninstall::kRelaunchFailed));
     EXPECT_TRUE(run.TempFiles().empty());
 }
 
@@ -127,7 +127,7 @@ struct SecondStage : InstalledMachine {
         m.files.AddFile(copy, "MZ the uninstaller");
         m.env.SetProgram(copy, {"-delself", kUninstaller});
     }
-    app::Outcome Finish(const std::string& firstStage = kUninstaller) {
+    product::Outcome Finish(const std::string& firstStage = kUninstaller) {
         return uninstall::FinishRemoval(system, state, firstStage);
     }
 };
@@ -137,7 +137,7 @@ TEST(FinishRemoval, RemovesTheInstallationAndSaysSoUnlessSilent) {
         SecondStage run;
         run.state.silent = silent;
         const std::uint64_t clock = run.m.kernel.clock;
-        EXPECT_EQ(run.Finish(), app::EndNormally(0));
+        EXPECT_EQ(run.Finish(), product::EndNormally(0));
         EXPECT_GE(run.m.kernel.clock - clock, 1000u);
         EXPECT_FALSE(run.m.files.Exists(kInstallDir)) << run.m.files.Dump();
         // The copy's own file goes at the next start, and it is the only thing that waits for it.
@@ -155,14 +155,14 @@ TEST(FinishRemoval, RemovesTheInstallationAndSaysSoUnlessSilent) {
 TEST(FinishRemoval, AFirstStageThatEndsLateIsDeletedByRetryingAndOneThatStaysAtTheNextStart) {
     SecondStage late;
     late.m.faults.FailCall("DeleteFile", 1);
-    EXPECT_EQ(late.Finish(), app::EndNormally(0));
+    EXPECT_EQ(late.Finish(), product::EndNormally(0));
     EXPECT_FALSE(late.m.files.Exists(kInstallDir));
 
     // A first stage still running: its image can be renamed but not deleted.
     SecondStage stuck;
     ASSERT_TRUE(stuck.m.files.SetInUse(kUninstaller, platform::InUse::RefuseDelete));
     const std::uint64_t clock = stuck.m.kernel.clock;
-    EXPECT_EQ(stuck.Finish(), app::EndNormally(0));
+    EXPECT_EQ(stuck.Finish(), product::EndNormally(0));
     EXPECT_GE(stuck.m.kernel.clock - clock, 1000u + uninstall::kFirstStageDeleteTimeoutMs);
     EXPECT_LE(stuck.m.kernel.clock - clock, 1000u + uninstall::kFirstStageDeleteTimeoutMs + 1000u);
     for (const auto& op : stuck.m.files.PendingRestartOperations())
@@ -175,7 +175,7 @@ TEST(FinishRemoval, AFirstStageThatEndsLateIsDeletedByRetryingAndOneThatStaysAtT
 TEST(FinishRemoval, AReinstallationBeforeTheRestartKeepsItsUninstaller) {
     SecondStage run;
     ASSERT_TRUE(run.m.files.SetInUse(kUninstaller, platform::InUse::RefuseDelete));
-    EXPECT_EQ(run.Finish(), app::EndNormally(0));
+    EXPECT_EQ(run.Finish(), product::EndNormally(0));
     (void)install::InstallProduct(run.system, run.state);
     run.m.Reboot();
     EXPECT_TRUE(run.m.files.Exists(kUninstaller)) << run.m.files.Dump();
@@ -189,9 +189,9 @@ TEST(FinishRemoval, TheCopyLeavesTheInstallationFolderBeforeAnyWork) {
     SecondStage run;
     run.TakeOverAssociation(".png", "mspaint.exe");
     ASSERT_TRUE(run.system.files.SetCurrentDirectory(kInstallDir));
-    EXPECT_EQ(run.Finish(), app::EndNormally(0));
+    EXPECT_EQ(run.Finish(), product::EndNormally(0));
     ASSERT_EQ(run.m.shell.NotifiedFromFolders().size(), 1u);
-    EXPECT_FALSE(app::path::IsBelowFolder(run.m.codePage, run.m.shell.NotifiedFromFolders()[0] + "\\x", kInstallDir))
+    EXPECT_FALSE(product::path::IsBelowFolder(run.m.codePage, run.m.shell.NotifiedFromFolders()[0] + "\\x", kInstallDir))
         << run.m.shell.NotifiedFromFolders()[0];
     EXPECT_FALSE(run.m.files.Exists(kInstallDir));
 }
@@ -207,7 +207,7 @@ TEST(FinishRemoval, APathOutsideTheRegisteredInstallationIsRefusedAndChangesNoth
     };
     for (const auto& path : refused) {
         SecondStage run;
-        EXPECT_EQ(run.Finish(path), app::EndNormally(uninstall::kRemovalRefused)) << path;
+        EXPECT_EQ(run.Finish(path), product::EndNormally(uninstall::kRemovalRefused)) << path;
         // Only the copy's own file waits for the restart.
         ASSERT_EQ(run.m.files.PendingRestartOperations().size(), 1u) << path;
         EXPECT_EQ(run.m.files.PendingRestartOperations()[0].from, kTempCopy);
@@ -221,7 +221,7 @@ TEST(FinishRemoval, APathOutsideTheRegisteredInstallationIsRefusedAndChangesNoth
 
 TEST(FinishRemoval, ACopyStartedOutsideTheTemporaryFolderKeepsItsFile) {
     SecondStage run("C:\\Tools\\setup.exe");
-    EXPECT_EQ(run.Finish(), app::EndNormally(0));
+    EXPECT_EQ(run.Finish(), product::EndNormally(0));
     EXPECT_TRUE(run.m.files.PendingRestartOperations().empty());
     run.m.Reboot();
     EXPECT_TRUE(run.m.files.Exists("C:\\Tools\\setup.exe"));
@@ -233,13 +233,13 @@ TEST(PlanRemoval, TheInstalledUninstallerGoesOnAndOneElsewhereIsRefusedWithAMess
     struct Case {
         std::string program;
         bool silent;
-        app::Outcome expected;
+        product::Outcome expected;
         std::size_t boxes;
     } cases[] = {
-        {kUninstaller, false, app::Returned(0), 0},
-        {"c:\\program files\\LUMETRA 6.\\OrvUnInst.exe", false, app::Returned(0), 0},
-        {std::string(fixtures::kSetupFolder) + "\\OrvUnInst.exe", false, app::EndNormally(uninstall::kRemovalRefused), 1},
-        {std::string(fixtures::kSetupFolder) + "\\OrvUnInst.exe", true, app::EndNormally(uninstall::kRemovalRefused), 0},
+        {kUninstaller, false, product::Returned(0), 0},
+        {"c:\\program files\\LUMETRA 6.\\OrvUnInst.exe", false, product::Returned(0), 0},
+        {std::string(fixtures::kSetupFolder) + "\\OrvUnInst.exe", false, product::EndNormally(uninstall::kRemovalRefused), 1},
+        {std::string(fixtures::kSetupFolder) + "\\OrvUnInst.exe", true, product::EndNormally(uninstall::kRemovalRefused), 0},
     };
     for (const auto& c : cases) {
         InstalledMachine run;
@@ -321,11 +321,11 @@ TEST(Uninstallation, AnySingleFailingCallOfEitherStageTouchesNothingOutsideTheIn
         uninstall(run);
         const std::string failed = run.m.faults.LastInjected();
         for (const auto& op : run.m.files.PendingRestartOperations()) {
-            const std::string folder = app::path::ParentFolder(run.m.codePage, op.from);
-            const bool inTemp = app::path::SameCanonicalPath(run.m.codePage, folder, kTempFolder, "");
+            const std::string folder = product::path::ParentFolder(run.m.codePage, op.from);
+            const bool inTemp = product::path::SameCanonicalPath(run.m.codePage, folder, kTempFolder, "");
             const bool asideInInstallation =
-                (folder == kInstallDir || app::path::IsBelowFolder(run.m.codePage, folder, kInstallDir)) &&
-                op.from.substr(folder.size() + 1, 3) == uninstall::kAsidePrefix;
+                (folder == kInstallDir || product::path::IsBelowFolder(run.m.codePage, folder, kInstallDir)) &&
+                op.from.substr(folder.size() + 1, 3) == product::kAsidePrefix;
             EXPECT_TRUE(inTemp || asideInInstallation || op.from == kInstallDir)
                 << "call " << n << " (" << failed << ") registered " << op.from;
         }

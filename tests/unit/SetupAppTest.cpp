@@ -22,8 +22,8 @@ struct Recorded {
     std::int32_t silentAtFinish = -1;
 };
 
-app::Handovers RecordingHandovers(Recorded& r, app::SetupState& state, bool closeResult = true,
-                                  int installResult = 0, app::Outcome planned = app::Returned(0),
+app::Handovers RecordingHandovers(Recorded& r, product::SetupState& state, bool closeResult = true,
+                                  int installResult = 0, product::Outcome planned = product::Returned(0),
                                   sim::Machine* machine = nullptr) {
     app::Handovers h;
     h.planRemoval = [&r, planned, machine] {
@@ -40,16 +40,16 @@ app::Handovers RecordingHandovers(Recorded& r, app::SetupState& state, bool clos
     };
     h.runInstallDriver = [&r, installResult] {
         ++r.installCalls;
-        return app::Returned(installResult);
+        return product::Returned(installResult);
     };
     h.relaunchFromTemp = [&r] {
         ++r.relaunchCalls;
-        return app::Returned(-1);
+        return product::Returned(-1);
     };
     h.finishRemoval = [&r, &state](const std::string& path) {
         r.finishPath = path;
         r.silentAtFinish = state.silent;
-        return app::EndNormally(0);
+        return product::EndNormally(0);
     };
     return h;
 }
@@ -101,7 +101,7 @@ TEST_P(StartUp, ChoosesRunModeAndHandsOver) {
     sim::Machine machine;
     machine.env.SetProgram(c.program, c.arguments);
     if (c.answer != kEnter) machine.ui.Answer(c.answer);
-    app::SetupState state;
+    product::SetupState state;
     Recorded r;
     app::CSetupApp application(machine.System(), state, RecordingHandovers(r, state));
 
@@ -158,7 +158,7 @@ INSTANTIATE_TEST_SUITE_P(Cases, StartUp, ::testing::ValuesIn(kStartCases),
 TEST(StartUp, DeclinedRunningCopiesEndsWithTrueAndNoHandOver) {
     sim::Machine machine;
     machine.env.SetProgram("C:\\Temp\\setup.exe");
-    app::SetupState state;
+    product::SetupState state;
     Recorded r;
     app::CSetupApp application(machine.System(), state, RecordingHandovers(r, state, /*closeResult=*/false));
 
@@ -171,7 +171,7 @@ TEST(StartUp, InstallDriverResultBecomesTheHookResult) {
     for (int driverResult : {0, 1}) {
         sim::Machine machine;
         machine.env.SetProgram("C:\\Temp\\setup.exe");
-        app::SetupState state;
+        product::SetupState state;
         Recorded r;
         app::CSetupApp application(machine.System(), state, RecordingHandovers(r, state, true, driverResult));
         EXPECT_EQ(application.InitInstance(), driverResult != 0) << driverResult;
@@ -186,12 +186,12 @@ TEST(StartUp, ARefusedRemovalAsksNothingAndClosesNothing) {
         machine.env.SetProgram("C:\\Downloads\\Lumetra6\\OrvUnInst.exe",
                                silent ? std::vector<std::string>{"-s"} : std::vector<std::string>{});
         machine.ui.Answer(platform::answer::Yes);
-        app::SetupState state;
+        product::SetupState state;
         Recorded r;
         app::CSetupApp application(machine.System(), state,
-                                   RecordingHandovers(r, state, true, 0, app::EndNormally(4), &machine));
+                                   RecordingHandovers(r, state, true, 0, product::EndNormally(4), &machine));
         EXPECT_FALSE(application.InitInstance());
-        EXPECT_EQ(application.RequestedEnd(), app::EndNormally(4));
+        EXPECT_EQ(application.RequestedEnd(), product::EndNormally(4));
         EXPECT_EQ(r.planCalls, 1);
         EXPECT_EQ(r.boxesBeforePlan, 0u);
         EXPECT_TRUE(machine.ui.Shown().empty()) << silent;
@@ -205,7 +205,7 @@ TEST(StartUp, DeclinedConfirmationTouchesNothing) {
     machine.registry.SetString(platform::kLocalMachine, "SOFTWARE\\Orvane\\Lumetra 6", "Path",
                                "C:\\Program Files\\Lumetra 6");
     const std::string before = machine.registry.Dump() + machine.files.Dump();
-    app::SetupState state;
+    product::SetupState state;
     instances::COXInstanceManager instanceList(machine.System());
     app::CSetupApp application(machine.System(), state, app::BindHandovers(machine.System(), state, instanceList));
 
@@ -217,7 +217,7 @@ TEST(StartUp, DeclinedConfirmationTouchesNothing) {
 
 TEST(StartUp, ApplicationTitleComesFromTheStringTable) {
     sim::Machine machine;
-    app::SetupState state;
+    product::SetupState state;
     Recorded r;
     app::CSetupApp application(machine.System(), state, RecordingHandovers(r, state));
     EXPECT_EQ(application.Title(), "Lumetra Setup");
@@ -227,7 +227,7 @@ TEST(StartUp, ApplicationTitleComesFromTheStringTable) {
 
 TEST(StartUp, FrameworkMessageBoxAddsTheWarningIconToANotice) {
     sim::Machine machine;
-    app::SetupState state;
+    product::SetupState state;
     Recorded r;
     app::CSetupApp application(machine.System(), state, RecordingHandovers(r, state));
     application.MessageBox("done");
@@ -240,11 +240,11 @@ TEST(StartUp, FrameworkMessageBoxAddsTheWarningIconToANotice) {
 
 TEST(StartUp, IsWow64ProcessIsLookedUpAtLoad) {
     sim::Machine machine;
-    app::SetupState state;
-    app::ResolveIsWow64Process(state, machine.env);
+    product::SetupState state;
+    product::ResolveIsWow64Process(state, machine.env);
     EXPECT_NE(state.isWow64Process, 0u);
     machine.env.SetIsWow64Export(false);
-    app::ResolveIsWow64Process(state, machine.env);
+    product::ResolveIsWow64Process(state, machine.env);
     EXPECT_EQ(state.isWow64Process, 0u);
 }
 

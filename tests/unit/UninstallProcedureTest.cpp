@@ -9,7 +9,7 @@
 #include <optional>
 #include <set>
 
-#include "app/Paths.h"
+#include "product/Paths.h"
 #include "uninstall/RegistryCleanup.h"
 
 #include "tests/unit/UninstallFixtures.h"
@@ -160,7 +160,7 @@ TEST(UninstallFolder, AFileInUseWaitsUnderAnotherNameAndAReinstallationBeforeThe
     uninstall::UninstallFolder(run.system, InstalledMachine::Folder());
     const auto& pending = run.m.files.PendingRestartOperations();
     ASSERT_EQ(pending.size(), 2u) << run.m.files.Dump();
-    EXPECT_EQ(app::path::ParentFolder(run.m.codePage, pending[0].from), kInstallDir);
+    EXPECT_EQ(product::path::ParentFolder(run.m.codePage, pending[0].from), kInstallDir);
     EXPECT_NE(pending[0].from, At("LumApp6.exe"));
     EXPECT_EQ(pending[1].from, kInstallDir);  // the folder goes after the file that alone keeps it
 
@@ -178,7 +178,7 @@ TEST(UninstallFolder, AFileInUseBesideAUsersFileLeavesTheFolderToStay) {
     ASSERT_TRUE(run.m.files.SetInUse(At("readme.txt"), platform::InUse::RefuseDelete));
     uninstall::UninstallFolder(run.system, InstalledMachine::Folder());
     ASSERT_EQ(run.m.files.PendingRestartOperations().size(), 1u);
-    EXPECT_EQ(app::path::ParentFolder(run.m.codePage, run.m.files.PendingRestartOperations()[0].from), kInstallDir);
+    EXPECT_EQ(product::path::ParentFolder(run.m.codePage, run.m.files.PendingRestartOperations()[0].from), kInstallDir);
     run.m.Reboot();
     EXPECT_TRUE(run.m.files.Exists(At("my picture.lum")));
     EXPECT_FALSE(run.m.files.Exists(At("readme.txt")));

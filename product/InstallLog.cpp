@@ -1,16 +1,16 @@
-#include "uninstall/InstallLog.h"
+#include "product/InstallLog.h"
 
 #include <algorithm>
 #include <array>
 
-#include "app/Paths.h"
-#include "app/Product.h"
-#include "install/Detection.h"
-#include "install/FileDeployment.h"
+#include "product/Paths.h"
+#include "product/Product.h"
+#include "product/Registration.h"
+#include "product/RestartOperations.h"
 #include "platform/Text.h"
 #include "platform/Wildcard.h"
 
-namespace uninstall {
+namespace product {
 
 namespace {
 
@@ -44,7 +44,7 @@ std::string TargetAfter(std::string_view operand, std::size_t separator) {
 // The folder and the separator before a name in it: the folder, then a "\"
 // unless the folder is empty or already ends in one ("/" counts too).
 std::string FolderPrefix(platform::CodePage& codePage, const std::string& folder) {
-    return folder.empty() ? folder : app::path::Join(codePage, folder, "");
+    return folder.empty() ? folder : path::Join(codePage, folder, "");
 }
 
 // Runs `action` on the operand of every entry of that kind, in file order.
@@ -68,10 +68,10 @@ struct ShellFolders {
 
 ShellFolders ReadShellFolders(platform::System& system) {
     ShellFolders folders;
-    for (const app::ShellFolderNames& scope : {app::kAllUsersFolders, app::kCurrentUserFolders}) {
+    for (const ShellFolderNames& scope : {kAllUsersFolders, kCurrentUserFolders}) {
         for (const char* name : {scope.programs, scope.desktop, scope.startup}) {
-            const std::string path = install::ReadRegString(system, scope.root, app::kShellFoldersKey, name);
-            if (!app::path::IsAbsolutePath(system.codePage, path)) continue;
+            const std::string path = ReadRegString(system, scope.root, kShellFoldersKey, name);
+            if (!path::IsAbsolutePath(system.codePage, path)) continue;
             folders.all.push_back(path);
             if (name == scope.programs) folders.programs.push_back(path);
         }
@@ -97,10 +97,10 @@ bool MayRemoveMadeFolder(platform::System& system, const ShellFolders& folders, 
 // folder that is not empty, is in use or does not exist. The logged text is
 // taken in its full form first, so that what is checked is what is removed.
 void RemoveFolderAndEmptyParents(platform::System& system, const ShellFolders& folders, const std::string& logged) {
-    if (!app::path::IsAbsolutePath(system.codePage, logged)) return;
-    std::string folder = app::path::FullPath(system.codePage, logged, "");
+    if (!path::IsAbsolutePath(system.codePage, logged)) return;
+    std::string folder = path::FullPath(system.codePage, logged, "");
     while (MayRemoveMadeFolder(system, folders, folder) && system.files.RemoveDirectory(folder))
-        folder = app::path::ParentFolder(system.codePage, folder);
+        folder = path::ParentFolder(system.codePage, folder);
 }
 
 // A logged shortcut that may be deleted: a .lnk file in a shell folder that
@@ -108,7 +108,7 @@ void RemoveFolderAndEmptyParents(platform::System& system, const ShellFolders& f
 // program's shortcut, named by an earlier log, stays.
 bool MayDeleteLoggedLink(platform::System& system, const ShellFolders& folders, const std::string& link,
                          const std::string& installFolder) {
-    if (!app::path::IsShortcutPath(system.codePage, link) || !InsideAny(system, link, folders.all)) return false;
+    if (!path::IsShortcutPath(system.codePage, link) || !InsideAny(system, link, folders.all)) return false;
     platform::LinkFields fields;
     return system.shell.ReadLink(link, fields) && !fields.path.empty() &&
            IsInsidePlace(system, fields.path, installFolder);
@@ -155,20 +155,20 @@ bool DeleteMatchedFile(platform::System& system, const std::string& path, Deferr
 
 bool SamePlace(platform::System& system, const std::string& a, const std::string& b) {
     if (a.empty() || b.empty()) return false;
-    if (app::path::SameCanonicalPath(system.codePage, a, b, "")) return true;
+    if (path::SameCanonicalPath(system.codePage, a, b, "")) return true;
     const std::optional<platform::FileIdentity> identity = system.files.IdentityOf(a);
     return identity && identity == system.files.IdentityOf(b);
 }
 
 bool IsInsidePlace(platform::System& system, const std::string& path, const std::string& folder) {
     if (path.empty() || folder.empty()) return false;
-    if (app::path::IsBelowFolder(system.codePage, path, folder)) return true;
+    if (path::IsBelowFolder(system.codePage, path, folder)) return true;
     // Another spelling of the folder (an 8.3 name): one of the path's
     // parents is the folder itself. The walk ends at the root.
     const std::optional<platform::FileIdentity> target = system.files.IdentityOf(folder);
     if (!target) return false;
-    for (std::string parent = app::path::ParentFolder(system.codePage, app::path::FullPath(system.codePage, path, ""));
-         parent.size() > 2; parent = app::path::ParentFolder(system.codePage, parent)) {
+    for (std::string parent = path::ParentFolder(system.codePage, path::FullPath(system.codePage, path, ""));
+         parent.size() > 2; parent = path::ParentFolder(system.codePage, parent)) {
         if (system.files.IdentityOf(parent) == target) return true;
     }
     return false;
@@ -176,7 +176,7 @@ bool IsInsidePlace(platform::System& system, const std::string& path, const std:
 
 std::optional<std::string> DeleteAsideAtRestart(platform::System& system, const std::string& path) {
     auto& files = system.files;
-    const std::string folder = app::path::ParentFolder(system.codePage, path);
+    const std::string folder = path::ParentFolder(system.codePage, path);
     if (folder.empty()) return std::nullopt;
     // The system makes the name unique by creating an empty file under it;
     // that file makes way for the one moved aside.
@@ -186,7 +186,7 @@ std::optional<std::string> DeleteAsideAtRestart(platform::System& system, const 
         (void)files.DeleteFile(*aside);
         return std::nullopt;
     }
-    if (install::DeleteAtRestart(system, *aside)) return aside;
+    if (DeleteAtRestart(system, *aside)) return aside;
     // Unregistered, the file goes back to its own name rather than stay
     // under one that nobody knows.
     (void)files.MoveFile(*aside, path);
@@ -263,7 +263,7 @@ void RemoveLoggedLinks(platform::System& system, const std::string& logPath) {
     platform::ScopedFile log(system.files, system.files.OpenText(logPath));
     if (!log) return;
     const ShellFolders shellFolders = ReadShellFolders(system);
-    const std::string installFolder = app::path::ParentFolder(system.codePage, logPath);
+    const std::string installFolder = path::ParentFolder(system.codePage, logPath);
     // Reading a shortcut's target needs the component system on this thread.
     (void)system.shell.CoInitialize();
     // Shortcuts first, so that their folders are empty when the second pass
@@ -287,7 +287,7 @@ void RemoveLoggedFiles(platform::System& system, const std::string& logPath, con
             const std::string_view tag = TagOf(kind);
             if (!BeginsWithTag(line, tag)) continue;
             const std::string operand = SplitRemovalOperand(system.codePage, line, tag);
-            if (app::path::StaysInsideFolder(system.codePage, operand))
+            if (path::StaysInsideFolder(system.codePage, operand))
                 (void)DeleteMatchingFiles(system, operand, folder, deferred);
         }
     }
@@ -297,13 +297,13 @@ void RemoveLoggedFiles(platform::System& system, const std::string& logPath, con
     system.files.Rewind(log.Get());
     std::vector<std::string> subFolders;
     ForEachEntry(system, log.Get(), LogEntryKind::MakeDir, [&](const std::string& subFolder) {
-        if (app::path::StaysInsideFolder(system.codePage, subFolder)) subFolders.push_back(subFolder);
+        if (path::StaysInsideFolder(system.codePage, subFolder)) subFolders.push_back(subFolder);
     });
     std::stable_sort(subFolders.begin(), subFolders.end(), [&](const std::string& a, const std::string& b) {
         return Depth(system.codePage, a) > Depth(system.codePage, b);
     });
     for (const std::string& subFolder : subFolders)
-        (void)system.files.RemoveDirectory(app::path::Join(system.codePage, folder, subFolder));
+        (void)system.files.RemoveDirectory(path::Join(system.codePage, folder, subFolder));
 }
 
 int DeleteMatchingFiles(platform::System& system, const std::string& pattern, const std::string& folder,
@@ -335,4 +335,4 @@ int DeleteMatchingFiles(platform::System& system, const std::string& pattern, co
     return deleted;
 }
 
-}  // namespace uninstall
+}  // namespace product

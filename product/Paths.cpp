@@ -1,10 +1,10 @@
-#include "app/Paths.h"
+#include "product/Paths.h"
 
 #include <vector>
 
 #include "platform/Text.h"
 
-namespace app::path {
+namespace product::path {
 
 namespace {
 
@@ -226,4 +226,4 @@ bool IsBelowFolder(platform::CodePage& codePage, std::string_view path, std::str
     return below.size() > above.size() && below.compare(0, above.size(), above) == 0;
 }
 
-}  // namespace app::path
+}  // namespace product::path

@@ -16,7 +16,7 @@
 
 #include "platform/System.h"
 
-namespace uninstall {
+namespace product {
 
 enum class LogEntryKind { FileCopy, FileCopyX64, FileCopyInd, FileOverwrite, FileDel, MakeDir, MadeDir, ShellLink };
 
@@ -103,7 +103,7 @@ bool AppendLogLine(platform::System& system, const std::string& logPath, const s
                                               std::string_view tag);
 
 // True when the two paths name one place: the same full canonical path
-// (see app::path::CanonicalPath), or, where both can be opened, the same
+// (see path::CanonicalPath), or, where both can be opened, the same
 // file or folder (an 8.3 name, a link).
 [[nodiscard]] bool SamePlace(platform::System& system, const std::string& a, const std::string& b);
 // True when the path lies strictly below the folder: canonically, or
@@ -147,8 +147,8 @@ void RemoveLoggedLinks(platform::System& system, const std::string& logPath);
 // "File Copy x64: ", "File Copy ind: ", "File Overwrite: " and "File Del: "),
 // then, reading the log again, removes the folder of every "Make Dir: "
 // entry below the folder when it is empty, the deepest folders first, so
-// that a folder listed before its own sub-folder goes too. Operands that would reach outside
-// the folder are passed over. Failures are ignored.
+// that a folder listed before its own sub-folder goes too. Operands that
+// would reach outside the folder are passed over. Failures are ignored.
 void RemoveLoggedFiles(platform::System& system, const std::string& logPath, const std::string& folder,
                        std::optional<LogEntryKind> only = std::nullopt, DeferredDeletions* deferred = nullptr);
 
@@ -161,4 +161,4 @@ void RemoveLoggedFiles(platform::System& system, const std::string& logPath, con
 [[nodiscard]] int DeleteMatchingFiles(platform::System& system, const std::string& pattern,
                                       const std::string& folder, DeferredDeletions* deferred = nullptr);
 
-}  // namespace uninstall
+}  // namespace product

@@ -12,7 +12,7 @@
 
 #include "platform/CodePage.h"
 
-namespace app::path {
+namespace product::path {
 
 // True when the last character is a "\" or a "/".
 [[nodiscard]] bool EndsWithSeparator(platform::CodePage& codePage, std::string_view path);
@@ -89,4 +89,4 @@ namespace app::path {
 // (see CanonicalPath): the text alone, without asking the file system.
 [[nodiscard]] bool IsBelowFolder(platform::CodePage& codePage, std::string_view path, std::string_view folder);
 
-}  // namespace app::path
+}  // namespace product::path
