@@ -191,7 +191,9 @@ bool SimFileSystem::IsFolder(const std::string& path) const {
 
 bool SimFileSystem::SetInUse(const std::string& path, platform::InUse how) {
     Lookup found = Resolve(path);
-    if (found.node == nullptr || found.node->directory) return false;
+    // A folder is held open the way another process's current folder is:
+    // it cannot be removed or renamed.
+    if (found.node == nullptr || (found.node->directory && how != platform::InUse::RefuseDeleteAndRename)) return false;
     AddHold(*found.node, how);
     return true;
 }
@@ -486,6 +488,7 @@ bool SimFileSystem::RemoveDirectory(const std::string& path) {
     if (!found.node->children.empty()) return Fail(err::DirNotEmpty);
     // The process holds its current folder open, which keeps it.
     if (IsCurrentFolder(*found.node)) return Fail(err::SharingViolation);
+    if (long error = SharingError(*found.node, Access::Delete)) return Fail(error);
     Detach(*found.node);
     return true;
 }
