@@ -92,9 +92,9 @@ TEST(ManifestCheck, EachFaultGivesItsMessage) {
         {"targets differing in case", Edited(0, "File Copy: readme.txt > README.TXT\r\n"), {},
          {"OrvUnInst.log:11:12: warning: \"README.TXT\" and \"readme.txt\" (line 3) differ only in letter case: on "
           "Windows they are one file"}},
-        {"a parent made before its child", Edited(10, ""), {},
-         {"OrvUnInst.log:6:1: warning: Samples stays behind at uninstallation: \"Make Dir: Samples\" comes before "
-          "\"Make Dir: Samples\\Images\" in the log, so Samples was tried while Samples\\Images was still in it"}},
+        // The uninstaller removes made folders deepest first, so a parent listed
+        // before its child no longer leaves anything behind.
+        {"a parent made before its child", Edited(10, ""), {}, {}},
         {"a child made before its parent", "Make Dir: Docs\\Old\r\n" + kCleanManifest, {},
          {"OrvUnInst.log:1:11: error: \"Make Dir: Docs\\Old\" comes before any \"Make Dir: Docs\": setup.exe makes "
           "one folder level at a time, so Docs\\Old is not made"}},
@@ -152,7 +152,7 @@ TEST(ManifestCheck, EachFaultGivesItsMessage) {
         EXPECT_EQ(Formatted(findings), c.expected) << c.name;
         const bool error = std::any_of(c.expected.begin(), c.expected.end(),
                                        [](const std::string& line) { return line.find(": error: ") != std::string::npos; });
-        EXPECT_EQ(tools::ExitCodeFor(findings), error ? 2 : 1) << c.name;
+        EXPECT_EQ(tools::ExitCodeFor(findings), error ? 2 : c.expected.empty() ? 0 : 1) << c.name;
     }
 }
 
