@@ -268,12 +268,10 @@ TEST_P(SafeInstallTest, AReinstallationTakesNothingOutsideTheInstallationFromThe
     EXPECT_EQ(prefix.ReadFile(installDir + "\\OrvUnInst.log"), log);
 }
 
-// KNOWN FAULT, disabled until it is mended: a "Shell Link: " line added to
-// the earlier log deletes any shortcut it names, whoever made it, since the
-// only check is that the path is absolute and ends in ".lnk". Here another
-// program's shortcut on the all-users desktop goes at the re-installation.
-// Run it with --gtest_also_run_disabled_tests.
-TEST_P(SafeInstallTest, DISABLED_AReinstallationKeepsAnotherProgramsShortcutNamedInTheEarlierLog) {
+// A "Shell Link: " line added to the earlier log names another program's
+// shortcut on the all-users desktop: the re-installation leaves it, since
+// it opens nothing inside the installation.
+TEST_P(SafeInstallTest, AReinstallationKeepsAnotherProgramsShortcutNamedInTheEarlierLog) {
     WinePrefix prefix(GetParam());
     const ShellFolders common = ReadShellFolders(prefix, Scope::AllUsers);
     const std::vector<OutsideItem> outside = {{common.desktop + "\\Other.lnk", "another program's shortcut"}};
