@@ -56,7 +56,6 @@ std::string GenerateManifest(const ReleaseFolder& release, std::vector<std::stri
         if (!entry.folder) line("File Copy x64: " + entry.path + " > " + NameOf(entry.path));
     }
 
-    std::vector<std::string> parents;
     for (const ReleaseEntry& entry : release.entries) {
         if (InsideX64(release, entry.path)) {
             if (entry.folder && FoldCase(FolderOf(entry.path)) == FoldCase(k64BitFolder))
@@ -67,7 +66,6 @@ std::string GenerateManifest(const ReleaseFolder& release, std::vector<std::stri
         if (!entry.folder) continue;
         line("Make Dir: " + entry.path);
         if (HasSubFolders(release, entry.path)) {
-            parents.push_back(entry.path);
             for (std::size_t i : release.Children(entry.path)) {
                 if (!release.entries[i].folder) line("File Copy: " + release.entries[i].path);
             }
@@ -75,7 +73,6 @@ std::string GenerateManifest(const ReleaseFolder& release, std::vector<std::stri
             line("File Copy: " + entry.path + "\\*.*");
         }
     }
-    for (auto it = parents.rbegin(); it != parents.rend(); ++it) line("Make Dir: " + *it);
     return manifest;
 }
 

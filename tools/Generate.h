@@ -15,9 +15,6 @@
 //   without sub-folders is copied with one wildcard ("Folder\*.*"), which
 //   then takes exactly its files; a folder with sub-folders lists its files
 //   one by one, since a wildcard that meets a folder stops the copy.
-// - Last, the folders that hold other folders are named again, children
-//   before parents: the uninstaller removes folders in the order of the
-//   lines, and a folder can only go once the folders inside it are gone.
 //
 // Lines end in CR LF.
 

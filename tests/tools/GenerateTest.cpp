@@ -56,8 +56,7 @@ TEST(GenerateManifest, FollowsTheLayout) {
               "Make Dir: Samples\r\n"
               "File Copy: Samples\\Intro.lsm\r\n"
               "Make Dir: Samples\\Images\r\n"
-              "File Copy: Samples\\Images\\*.*\r\n"
-              "Make Dir: Samples\r\n");
+              "File Copy: Samples\\Images\\*.*\r\n");
     EXPECT_TRUE(skipped.empty());
 }
 
