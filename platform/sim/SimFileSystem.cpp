@@ -1,5 +1,6 @@
 #include "platform/sim/SimFileSystem.h"
 
+#include <algorithm>
 #include <cstdio>
 #include <utility>
 
@@ -666,11 +667,23 @@ platform::FindHandle SimFileSystem::FindFirst(const std::string& pattern, platfo
             (shortNames_ && platform::MatchesWildcard(Characters(ShortName(name)), mask)))
             search.entries.push_back({attributes, name});
     };
-    if (folder.node->parent != nullptr) {
-        consider(".", attr::Directory);
-        consider("..", attr::Directory);
+    // A mask of plain ASCII without wildcards, dots or blanks at its end
+    // matches one name at most, compared without regard to case: the
+    // folder's index finds it without comparing every name, so that a
+    // folder of many thousand files is searched as fast as a small one.
+    const bool plainMask = !shortNames_ && std::all_of(mask.begin(), mask.end(), [](const std::string& c) {
+        return c.size() == 1 && static_cast<unsigned char>(c[0]) < 0x80 && c[0] != '*' && c[0] != '?';
+    }) && mask.back() != "." && mask.back() != " ";
+    if (plainMask) {
+        auto child = folder.node->children.find(Key(Join(mask, 0, mask.size())));
+        if (child != folder.node->children.end()) consider(child->second->name, Reported(*child->second));
+    } else {
+        if (folder.node->parent != nullptr) {
+            consider(".", attr::Directory);
+            consider("..", attr::Directory);
+        }
+        for (const auto& [key, child] : folder.node->children) consider(child->name, Reported(*child));
     }
-    for (const auto& [key, child] : folder.node->children) consider(child->name, Reported(*child));
     if (search.entries.empty()) {
         Fail(err::FileNotFound);
         return 0;

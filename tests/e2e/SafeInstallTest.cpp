@@ -53,6 +53,21 @@ TEST_P(SafeInstallTest, TheSetupFolderUnderOtherSpellingsStaysIntact) {
     }
 }
 
+// A link makes a second path to the setup folder that no spelling rule can
+// see through: only the identity of the folders and files tells them apart.
+TEST_P(SafeInstallTest, TheSetupFolderReachedThroughALinkStaysIntact) {
+    WinePrefix prefix(GetParam());
+    ASSERT_NO_FATAL_FAILURE(PrepareSetupFolder(prefix));
+    std::error_code error;
+    std::filesystem::create_directory_symlink(prefix.ToLinux(kSetupFolder), prefix.ToLinux("C:\\Linked"), error);
+    ASSERT_FALSE(error) << error.message();
+
+    RunResult run = RunSilentSetup(prefix, {"-instdir", "C:\\Linked"});
+    ASSERT_FALSE(run.timedOut) << Describe(run);
+    EXPECT_EQ(run.exitCode, 0) << Describe(run);
+    EXPECT_EQ(CheckSetupFolderIntact(prefix), "");
+}
+
 TEST_P(SafeInstallTest, AHostileManifestTouchesNothingOutsideAndEndsIncomplete) {
     WinePrefix prefix(GetParam());
     ASSERT_NO_FATAL_FAILURE(PrepareSetupFolder(prefix));
