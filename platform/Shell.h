@@ -80,7 +80,9 @@ public:
     // Reads a saved link back (IPersistFile::Load, then GetPath and
     // GetWorkingDirectory into MAX_PATH bytes and GetDescription into
     // INFOTIPSIZE (1024) bytes, so at most 1023 characters of it); false
-    // when it cannot. Tests use it to check what was saved.
+    // when it cannot (also on a thread that has not initialised the component
+    // system). The removal by log reads a logged shortcut's target with it;
+    // tests use it to check what was saved.
     [[nodiscard]] virtual bool ReadLink(const std::string& path, LinkFields& fields) = 0;
 };
 

@@ -330,13 +330,7 @@ TEST(Uninstallation, AnySingleFailingCallOfEitherStageTouchesNothingOutsideTheIn
                 << "call " << n << " (" << failed << ") registered " << op.from;
         }
         run.m.Reboot();
-        const std::string files = run.m.files.Dump();
-        for (std::size_t at = 0, end; at < run.beforeFiles.size(); at = end + 1) {
-            end = run.beforeFiles.find('\n', at);
-            const std::string line = run.beforeFiles.substr(at, end - at);
-            if (line.rfind("C:", 0) != 0) continue;
-            EXPECT_NE(files.find(line + "\n"), std::string::npos) << "call " << n << " (" << failed << ") " << line;
-        }
+        EXPECT_EQ(run.GoneSinceBefore(), std::vector<std::string>{}) << "call " << n << " (" << failed << ")";
     }
 }
 

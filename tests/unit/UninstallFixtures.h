@@ -4,6 +4,7 @@
 // seed image associations and other users.
 
 #include <string>
+#include <vector>
 
 #include "install/InstallProcedure.h"
 #include "tests/unit/InstallFixtures.h"
@@ -38,6 +39,19 @@ struct InstalledMachine {
         state.productVersion = {6, 1, 3, 0};
         state.freshInstall = 1;
         install::InstallProduct(system, state);
+    }
+
+    // The files and folders of drive C: that were there before the
+    // installation and are gone now.
+    [[nodiscard]] std::vector<std::string> GoneSinceBefore() const {
+        const std::string files = m.files.Dump();
+        std::vector<std::string> gone;
+        for (std::size_t at = 0, end; at < beforeFiles.size(); at = end + 1) {
+            end = beforeFiles.find('\n', at);
+            const std::string line = beforeFiles.substr(at, end - at);
+            if (line.rfind("C:", 0) == 0 && files.find(line + "\n") == std::string::npos) gone.push_back(line);
+        }
+        return gone;
     }
 
     // Everything the machine holds that an uninstallation may change.

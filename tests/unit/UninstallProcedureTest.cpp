@@ -344,13 +344,7 @@ TEST(UninstallFolder, AnySingleFailingCallLeavesOnlyWhatDependsOnIt) {
         }
         EXPECT_LE(groups.size(), 1u) << "call " << n << " (" << failed << ") left " << ::testing::PrintToString(left);
         // Nothing that was there before the installation goes.
-        const std::string files = run.m.files.Dump();
-        for (std::size_t at = 0, end; at < run.beforeFiles.size(); at = end + 1) {
-            end = run.beforeFiles.find('\n', at);
-            const std::string line = run.beforeFiles.substr(at, end - at);
-            if (line.rfind("C:", 0) != 0) continue;
-            EXPECT_NE(files.find(line + "\n"), std::string::npos) << "call " << n << " (" << failed << ") " << line;
-        }
+        EXPECT_EQ(run.GoneSinceBefore(), std::vector<std::string>{}) << "call " << n << " (" << failed << ")";
     }
 }
 
