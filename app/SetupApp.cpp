@@ -1,6 +1,6 @@
 #include "app/SetupApp.h"
 
-#include "app/Product.h"
+#include "product/Product.h"
 #include "platform/Text.h"
 
 namespace app {
@@ -30,7 +30,7 @@ bool HasSilentFlag(const std::vector<std::string>& arguments) {
 }
 
 bool IsFinishRemoval(const std::vector<std::string>& arguments) {
-    return arguments.size() >= 3 && arguments[1] == kFinishRemovalArgument;
+    return arguments.size() >= 3 && arguments[1] == product::kFinishRemovalArgument;
 }
 
 bool IsInstallMode(platform::CodePage& codePage, const std::vector<std::string>& arguments,
@@ -40,7 +40,7 @@ bool IsInstallMode(platform::CodePage& codePage, const std::vector<std::string>&
            platform::text::npos;
 }
 
-CSetupApp::CSetupApp(platform::System& system, SetupState& state, Handovers handovers)
+CSetupApp::CSetupApp(platform::System& system, product::SetupState& state, Handovers handovers)
     : framework::Application(system), state_(state), handovers_(std::move(handovers)) {}
 
 CSetupApp::~CSetupApp() = default;
@@ -71,15 +71,15 @@ bool CSetupApp::InitInstance() {
 
     // 7. Dispatch.
     if (installMode) {
-        const Outcome installed = handovers_.runInstallDriver();
+        const product::Outcome installed = handovers_.runInstallDriver();
         return !EndsProcess(installed) && installed.value != 0;
     }
     (void)EndsProcess(handovers_.relaunchFromTemp());
     return false;
 }
 
-bool CSetupApp::EndsProcess(const Outcome& outcome) {
-    if (outcome.ending == Ending::None) return false;
+bool CSetupApp::EndsProcess(const product::Outcome& outcome) {
+    if (outcome.ending == product::Ending::None) return false;
     requestedEnd_ = outcome;
     return true;
 }
@@ -91,12 +91,12 @@ bool CSetupApp::ConfirmUninstall(const std::string& title) {
 
 ProcessObjects::ProcessObjects(platform::System& system, Handovers handovers)
     : instanceList(system), application(system, state, std::move(handovers)) {
-    ResolveIsWow64Process(state, system.env);
+    product::ResolveIsWow64Process(state, system.env);
 }
 
 ProcessObjects::ProcessObjects(platform::System& system)
     : instanceList(system), application(system, state, BindHandovers(system, state, instanceList)) {
-    ResolveIsWow64Process(state, system.env);
+    product::ResolveIsWow64Process(state, system.env);
 }
 
 namespace {
@@ -105,9 +105,9 @@ namespace {
 // other end returns its code, and the caller's scope destroys the objects.
 int Finish(platform::System& system, ProcessObjects& objects) {
     const int returned = framework::RunApplication(objects.application);
-    const Outcome& end = objects.application.RequestedEnd();
-    if (end.ending == Ending::AtOnce) system.processes.EndProcessAtOnce(end.value);
-    return end.ending == Ending::Normally ? end.value : returned;
+    const product::Outcome& end = objects.application.RequestedEnd();
+    if (end.ending == product::Ending::AtOnce) system.processes.EndProcessAtOnce(end.value);
+    return end.ending == product::Ending::Normally ? end.value : returned;
 }
 
 }  // namespace

@@ -8,7 +8,7 @@
 #include <string>
 #include <vector>
 
-#include "app/Product.h"
+#include "product/Product.h"
 #include "fuzz/FuzzInput.h"
 #include "platform/Environment.h"
 #include "uninstall/SelfRemoval.h"
@@ -72,7 +72,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
 
     if (args.size() >= 2 && IsFilePath(args[0]) && IsFilePath(args[1])) {
         const std::string relaunch = uninstall::RelaunchCommandLine(args[0], args[1], silent);
-        std::vector<std::string> wanted = {args[0], app::kFinishRemovalArgument, args[1]};
+        std::vector<std::string> wanted = {args[0], product::kFinishRemovalArgument, args[1]};
         if (silent) wanted.emplace_back("-s");
         const std::vector<std::string> back = platform::SplitCommandLine(relaunch);
         fuzz::Check(back == wanted, "relaunch line \"" + fuzz::Visible(relaunch) + "\" splits into " + Show(back));

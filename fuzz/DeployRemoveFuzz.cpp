@@ -9,12 +9,12 @@
 #include <string>
 #include <string_view>
 
-#include "app/Paths.h"
+#include "product/Paths.h"
 #include "fuzz/FuzzInput.h"
 #include "install/InstallProcedure.h"
 #include "tests/unit/InstallFixtures.h"
 #include "tests/unit/MachineSnapshot.h"
-#include "uninstall/InstallLog.h"
+#include "product/InstallLog.h"
 #include "uninstall/UninstallProcedure.h"
 
 namespace {
@@ -26,8 +26,8 @@ constexpr const char* kOtherShortcut = "\\Other\\Other.lnk";
 // Inside the folder: the folder itself or below it, in the path's full form
 // and without letter case.
 bool IsWithin(platform::CodePage& codePage, const std::string& path, const std::string& folder) {
-    const std::string full = app::path::CanonicalPath(codePage, path, "C:\\");
-    const std::string base = app::path::CanonicalPath(codePage, folder, "C:\\");
+    const std::string full = product::path::CanonicalPath(codePage, path, "C:\\");
+    const std::string base = product::path::CanonicalPath(codePage, folder, "C:\\");
     return full == base || full.rfind(base + "\\", 0) == 0;
 }
 
@@ -63,7 +63,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     m.registry.AddKey(platform::kLocalMachine, "SOFTWARE\\Microsoft\\Windows\\CurrentVersion\\Uninstall");
     const fixtures::Snapshot before = fixtures::TakeSnapshot(m);
 
-    app::SetupState state;
+    product::SetupState state;
     state.installDir = kInstallDir;
     state.sourceDir = fixtures::kSetupFolder;
     state.groupName = "Lumetra 6";

@@ -13,7 +13,7 @@
 
 #include "fuzz/FuzzInput.h"
 #include "platform/sim/Machine.h"
-#include "uninstall/InstallLog.h"
+#include "product/InstallLog.h"
 
 namespace {
 
@@ -72,12 +72,12 @@ std::string TrimStart(std::string_view s) {
 }
 
 void CheckOperands(platform::CodePage& codePage, const std::string& line) {
-    for (const auto& tag : uninstall::kLogTags) {
+    for (const auto& tag : product::kLogTags) {
         if (line.compare(0, tag.tag.size(), tag.tag) != 0) continue;
         const std::string operand = line.substr(tag.tag.size());
-        const auto entry = uninstall::ParseLogEntry(codePage, line);
+        const auto entry = product::ParseLogEntry(codePage, line);
         fuzz::Check(entry && entry->kind == tag.kind && entry->operand == operand, "entry of " + fuzz::Visible(line));
-        if (tag.operand != uninstall::OperandForm::Copy) return;
+        if (tag.operand != product::OperandForm::Copy) return;
 
         const std::size_t gt = FirstGreaterThan(codePage, operand);
         const std::string source = gt == std::string::npos ? operand : TrimEnd(operand.substr(0, gt));
@@ -92,11 +92,11 @@ void CheckOperands(platform::CodePage& codePage, const std::string& line) {
             const std::size_t at = FirstGreaterThan(codePage, rest);
             removal = at == std::string::npos ? rest : TrimStart(rest.substr(at + 1));
         }
-        fuzz::Check(uninstall::SplitRemovalOperand(codePage, line, tag.tag) == removal,
+        fuzz::Check(product::SplitRemovalOperand(codePage, line, tag.tag) == removal,
                     "removal operand of " + fuzz::Visible(line));
         return;
     }
-    fuzz::Check(!uninstall::EntryKindOf(line), "a line without a tag taken as an entry: " + fuzz::Visible(line));
+    fuzz::Check(!product::EntryKindOf(line), "a line without a tag taken as an entry: " + fuzz::Visible(line));
 }
 
 }  // namespace
@@ -114,7 +114,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     fuzz::Check(static_cast<bool>(log), "the log cannot be opened");
     std::vector<std::string> lines;
     std::string line;
-    while (uninstall::ReadLogLine(system, log.Get(), line)) lines.push_back(line);
+    while (product::ReadLogLine(system, log.Get(), line)) lines.push_back(line);
 
     const std::vector<std::string> model = ModelLines(file);
     for (std::size_t i = 0; i < std::max(lines.size(), model.size()); ++i) {

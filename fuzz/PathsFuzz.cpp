@@ -6,17 +6,18 @@
 // Input: a code-page byte, the current folder, a zero byte, a folder, a
 // zero byte, an operand or path.
 
+#include <algorithm>
 #include <string>
 #include <vector>
 
-#include "app/Paths.h"
+#include "product/Paths.h"
 #include "fuzz/FuzzInput.h"
 #include "platform/Text.h"
 #include "platform/sim/SimCodePage.h"
 
 namespace {
 
-namespace path = app::path;
+namespace path = product::path;
 
 // The parts of a full path between its backslashes, character by character.
 std::vector<std::string> Parts(platform::CodePage& codePage, const std::string& full) {
@@ -41,9 +42,13 @@ bool EndsInLoneLeadByte(platform::CodePage& codePage, const std::string& text) {
            codePage.IsLeadByte(static_cast<unsigned char>(text.back()));
 }
 
-// A full local or share path, as the installation folder always is.
-bool IsRooted(const std::string& full) {
-    return (full.size() >= 3 && full[1] == ':' && full[2] == '\\') || full.rfind("\\\\", 0) == 0;
+// A full local path, or a share path with its server and share, as the
+// installation folder always is.
+bool IsRooted(platform::CodePage& codePage, const std::string& full) {
+    if (full.size() >= 3 && full[1] == ':' && full[2] == '\\') return true;
+    if (full.rfind("\\\\", 0) != 0) return false;
+    const std::vector<std::string> parts = Parts(codePage, full.substr(2));
+    return parts.size() >= 2 && !parts[0].empty() && !parts[1].empty();
 }
 
 }  // namespace
@@ -54,7 +59,9 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     codePage.Use(input.Byte() % 2 == 0 ? 1252 : 932);
     const std::string current = path::FullPath(codePage, input.Text('\0'), "C:\\");
     const std::string folderText = input.Text('\0');
-    const std::string operand = input.Rest();
+    // Operands come from log lines, whose text ends at a zero byte.
+    std::string operand = input.Rest();
+    operand.resize(std::min(operand.find('\0'), operand.size()));
     if (current.empty() || folderText.empty() || EndsInLoneLeadByte(codePage, folderText)) return 0;
 
     // The full form is its own full form.
@@ -70,7 +77,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     fuzz::Check(path::SameCanonicalPath(codePage, operand, full, current), "a path is not where its full form is");
 
     // An operand that stays inside resolves strictly below the folder.
-    if (IsRooted(folder) && path::StaysInsideFolder(codePage, operand)) {
+    if (IsRooted(codePage, folder) && path::StaysInsideFolder(codePage, operand)) {
         const std::vector<std::string> outer = Parts(codePage, path::CanonicalPath(codePage, folder, current));
         const std::vector<std::string> inner =
             Parts(codePage, path::CanonicalPath(codePage, path::Join(codePage, folder, operand), current));

@@ -3,7 +3,7 @@
 //
 // Input: a code-page byte, the mask, a zero byte, the name.
 
-#include <chrono>
+#include <ctime>
 #include <map>
 #include <string>
 #include <utility>
@@ -94,12 +94,12 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     // Names and masks of Windows paths stay within a path buffer.
     if (mask.size() > 260 || name.size() > 260) return 0;
 
-    const auto start = std::chrono::steady_clock::now();
+    // Processor time of this thread, so that a busy machine does not count.
+    const std::clock_t start = std::clock();
     const bool matched = platform::MatchesWildcard(codePage, name, mask);
-    const auto elapsed = std::chrono::steady_clock::now() - start;
-    fuzz::Check(elapsed < std::chrono::milliseconds(200),
-                "matching took " + std::to_string(std::chrono::duration_cast<std::chrono::milliseconds>(elapsed).count()) +
-                    " ms: \"" + fuzz::Visible(mask) + "\" on \"" + fuzz::Visible(name) + "\"");
+    const double seconds = static_cast<double>(std::clock() - start) / CLOCKS_PER_SEC;
+    fuzz::Check(seconds < 0.2, "matching took " + std::to_string(seconds) + " s: \"" + fuzz::Visible(mask) + "\" on \"" +
+                                   fuzz::Visible(name) + "\"");
 
     Reference reference(platform::SplitCharacters(&codePage, name), platform::SplitCharacters(&codePage, mask));
     fuzz::Check(matched == reference.Match(0, 0), "\"" + fuzz::Visible(mask) + "\" on \"" + fuzz::Visible(name) +

@@ -3,7 +3,7 @@
 #include <cstdio>
 #include <optional>
 
-#include "app/Product.h"
+#include "product/Product.h"
 #include "platform/Text.h"
 #include "res/ResourceIds.h"
 
@@ -35,7 +35,7 @@ constexpr auto kCopyAccess = static_cast<platform::ProcessAccess>(
 bool IsProductImage(platform::System& system, const std::string& path) {
     const std::size_t separator = platform::text::FindLastChar(system.codePage, path, '\\');
     const std::string name = separator == platform::text::npos ? path : path.substr(separator + 1);
-    return platform::text::EqualsNoCase(name, app::kProductExecutable);
+    return platform::text::EqualsNoCase(name, product::kProductExecutable);
 }
 
 // A running copy of the product: its main window, if it has one, and its

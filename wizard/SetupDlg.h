@@ -10,7 +10,7 @@
 #include <span>
 #include <string>
 
-#include "app/SetupState.h"
+#include "product/SetupState.h"
 #include "framework/Dialog.h"
 #include "platform/System.h"
 
@@ -27,7 +27,7 @@ inline constexpr int kPageGap = 4;
 
 class CSetupDlg : public framework::CDialog {
 public:
-    CSetupDlg(platform::System& system, app::SetupState& state);
+    CSetupDlg(platform::System& system, product::SetupState& state);
     ~CSetupDlg() override;
 
     [[nodiscard]] std::span<const framework::CommandMapEntry> GetMessageMap() const override;
@@ -57,7 +57,7 @@ private:
     void SetButtonCaptions(const std::string& next, const std::string& cancel);
 
     platform::System& system_;
-    app::SetupState& state_;
+    product::SetupState& state_;
 
     framework::CWnd m_btnCancel;
     framework::CWnd m_stPicture;
@@ -71,6 +71,6 @@ private:
 
 // The wizard's entry point for the install driver: runs the frame modally;
 // true when it ended with IDOK.
-[[nodiscard]] bool RunSetupWizard(platform::System& system, app::SetupState& state);
+[[nodiscard]] bool RunSetupWizard(platform::System& system, product::SetupState& state);
 
 }  // namespace wizard

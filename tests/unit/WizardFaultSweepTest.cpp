@@ -26,7 +26,7 @@ constexpr int kMostSteps = 40;
 
 struct SweepRun {
     sim::Machine m;
-    app::SetupState state;
+    product::SetupState state;
     std::vector<std::string> failures;
     int steps = 0;
     std::string stuck;  // why the user could not go on, if so

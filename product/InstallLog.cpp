@@ -1,16 +1,16 @@
-#include "uninstall/InstallLog.h"
+#include "product/InstallLog.h"
 
 #include <algorithm>
 #include <array>
 
-#include "app/Paths.h"
-#include "app/Product.h"
-#include "install/Detection.h"
-#include "install/FileDeployment.h"
+#include "product/Paths.h"
+#include "product/Product.h"
+#include "product/Registration.h"
+#include "product/RestartOperations.h"
 #include "platform/Text.h"
 #include "platform/Wildcard.h"
 
-namespace uninstall {
+namespace product {
 
 namespace {
 
@@ -44,7 +44,7 @@ std::string TargetAfter(std::string_view operand, std::size_t separator) {
 // The folder and the separator before a name in it: the folder, then a "\"
 // unless the folder is empty or already ends in one ("/" counts too).
 std::string FolderPrefix(platform::CodePage& codePage, const std::string& folder) {
-    return folder.empty() ? folder : app::path::Join(codePage, folder, "");
+    return folder.empty() ? folder : path::Join(codePage, folder, "");
 }
 
 // Runs `action` on the operand of every entry of that kind, in file order.
@@ -67,9 +67,9 @@ struct ShellFolders {
 
 ShellFolders ReadShellFolders(platform::System& system) {
     ShellFolders folders;
-    for (const app::ShellFolderNames& scope : {app::kAllUsersFolders, app::kCurrentUserFolders}) {
+    for (const ShellFolderNames& scope : {kAllUsersFolders, kCurrentUserFolders}) {
         for (const char* name : {scope.programs, scope.desktop, scope.startup}) {
-            const std::string path = install::ReadRegString(system, scope.root, app::kShellFoldersKey, name);
+            const std::string path = ReadRegString(system, scope.root, kShellFoldersKey, name);
             if (path.empty()) continue;
             folders.all.push_back(path);
             if (name == scope.programs) folders.programs.push_back(path);
@@ -82,10 +82,10 @@ ShellFolders ReadShellFolders(platform::System& system) {
 // folder and no shell folder itself.
 bool MayRemoveMadeFolder(platform::CodePage& codePage, const ShellFolders& folders, const std::string& folder) {
     for (const auto& shellFolder : folders.all) {
-        if (app::path::SamePath(codePage, folder, shellFolder)) return false;
+        if (path::SamePath(codePage, folder, shellFolder)) return false;
     }
     for (const auto& programs : folders.programs) {
-        if (app::path::IsBelowFolder(codePage, folder, programs)) return true;
+        if (path::IsBelowFolder(codePage, folder, programs)) return true;
     }
     return false;
 }
@@ -94,9 +94,9 @@ bool MayRemoveMadeFolder(platform::CodePage& codePage, const ShellFolders& folde
 // and the folder lies below a programs folder. The walk ends at the first
 // folder that is not empty, is in use or does not exist.
 void RemoveFolderAndEmptyParents(platform::System& system, const ShellFolders& folders, std::string folder) {
-    if (app::path::HasDotPart(system.codePage, folder)) return;
+    if (path::HasDotPart(system.codePage, folder)) return;
     while (MayRemoveMadeFolder(system.codePage, folders, folder) && system.files.RemoveDirectory(folder))
-        folder = app::path::ParentFolder(system.codePage, folder);
+        folder = path::ParentFolder(system.codePage, folder);
 }
 
 // A file in use refuses deletion with a sharing violation, or, when it is a
@@ -114,7 +114,7 @@ bool DeleteMatchedFile(platform::System& system, const std::string& path, Deferr
     if (attributes)
         (void)files.SetFileAttributes(path, *attributes & ~(platform::attr::ReadOnly | platform::attr::Hidden));
     if (files.DeleteFile(path)) return true;
-    if (deferred != nullptr && FailedBecauseInUse(files.LastError()) && install::DeleteAtRestart(system, path)) {
+    if (deferred != nullptr && FailedBecauseInUse(files.LastError()) && DeleteAtRestart(system, path)) {
         deferred->paths.push_back(path);
         return false;
     }
@@ -204,7 +204,7 @@ void RemoveLoggedLinks(platform::System& system, const std::string& logPath) {
     // Shortcuts first, so that their folders are empty when the second pass
     // comes to them.
     ForEachEntry(system, log.Get(), LogEntryKind::ShellLink, [&](const std::string& link) {
-        if (app::path::IsShortcutPath(system.codePage, link)) (void)system.files.DeleteFile(link);
+        if (path::IsShortcutPath(system.codePage, link)) (void)system.files.DeleteFile(link);
     });
     system.files.Rewind(log.Get());
     const ShellFolders shellFolders = ReadShellFolders(system);
@@ -223,14 +223,14 @@ void RemoveLoggedFiles(platform::System& system, const std::string& logPath, con
             const std::string_view tag = TagOf(kind);
             if (!BeginsWithTag(line, tag)) continue;
             const std::string operand = SplitRemovalOperand(system.codePage, line, tag);
-            if (app::path::StaysInsideFolder(system.codePage, operand))
+            if (path::StaysInsideFolder(system.codePage, operand))
                 (void)DeleteMatchingFiles(system, operand, folder, deferred);
         }
     }
     // Files before folders: a listed folder can only go once it is empty.
     system.files.Rewind(log.Get());
     ForEachEntry(system, log.Get(), LogEntryKind::MakeDir, [&](const std::string& subFolder) {
-        if (app::path::StaysInsideFolder(system.codePage, subFolder))
+        if (path::StaysInsideFolder(system.codePage, subFolder))
             (void)system.files.RemoveDirectory(folder + "\\" + subFolder);
     });
 }
@@ -264,4 +264,4 @@ int DeleteMatchingFiles(platform::System& system, const std::string& pattern, co
     return deleted;
 }
 
-}  // namespace uninstall
+}  // namespace product
