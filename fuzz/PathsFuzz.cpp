@@ -36,7 +36,7 @@ std::vector<std::string> Parts(platform::CodePage& codePage, const std::string& 
 }
 
 // A text that ends in the first byte of a double-byte character: no name on
-// Windows does, so no folder is given so.
+// Windows does (a backslash put after it would become its second byte).
 bool EndsInLoneLeadByte(platform::CodePage& codePage, const std::string& text) {
     return !text.empty() && platform::text::CharLength(codePage, text, platform::text::LastCharStart(codePage, text)) == 1 &&
            codePage.IsLeadByte(static_cast<unsigned char>(text.back()));
@@ -62,7 +62,10 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     // Operands come from log lines, whose text ends at a zero byte.
     std::string operand = input.Rest();
     operand.resize(std::min(operand.find('\0'), operand.size()));
-    if (current.empty() || folderText.empty() || EndsInLoneLeadByte(codePage, folderText)) return 0;
+    // The current folder is a real one, as GetCurrentDirectory gives it.
+    if (!IsRooted(codePage, current) || folderText.empty() || EndsInLoneLeadByte(codePage, folderText) ||
+        EndsInLoneLeadByte(codePage, operand))
+        return 0;
 
     // The full form is its own full form.
     const std::string full = path::FullPath(codePage, operand, current);
