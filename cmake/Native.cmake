@@ -42,6 +42,7 @@ if(E2E_TEST_SOURCES)
   gtest_discover_tests(e2e_tests DISCOVERY_MODE PRE_TEST DISCOVERY_TIMEOUT 60
     PROPERTIES LABELS e2e TIMEOUT 600)
 endif()
+add_subdirectory(tools)
 
 # Fuzz targets over their seed corpora (and, in the fuzz preset, the fuzzers).
 add_subdirectory(fuzz)
