@@ -12,8 +12,13 @@ file(GLOB UNIT_TEST_SOURCES CONFIGURE_DEPENDS tests/unit/*.cpp)
 add_executable(unit_tests ${UNIT_TEST_SOURCES})
 target_link_libraries(unit_tests PRIVATE setup_sim GTest::gtest_main GTest::gmock)
 setup_compile_options(unit_tests)
+# The unit tests run in one process: a process per test would start the
+# program over 400 times. A failure is shown by GoogleTest's own summary,
+# with each parameter by its name; build/native/unit_tests --gtest_filter=...
+# runs a part.
+add_test(NAME unit COMMAND unit_tests --gtest_brief=1)
+set_tests_properties(unit PROPERTIES LABELS unit TIMEOUT 1800)
 include(GoogleTest)
-gtest_discover_tests(unit_tests DISCOVERY_MODE PRE_TEST PROPERTIES LABELS unit)
 
 file(GLOB CONTRACT_TEST_SOURCES CONFIGURE_DEPENDS tests/contract/*Contract.cpp)
 add_executable(contract_sim tests/contract/Main.cpp tests/contract/SimBackend.cpp ${CONTRACT_TEST_SOURCES})
@@ -38,3 +43,6 @@ if(E2E_TEST_SOURCES)
     PROPERTIES LABELS e2e TIMEOUT 600)
 endif()
 add_subdirectory(tools)
+
+# Fuzz targets over their seed corpora (and, in the fuzz preset, the fuzzers).
+add_subdirectory(fuzz)

@@ -137,6 +137,7 @@ std::string ReadHomePageQuery(platform::System& system, const std::string& path)
     std::string query;
     std::string line;
     while (system.files.ReadLine(file.Get(), kHomePageLineBufferSize, line)) {
+        line.resize(std::min(line.find('\0'), line.size()));  // the text ends at a zero byte
         if (line.rfind("URL=http://", 0) != 0) continue;
         std::size_t mark = platform::text::FindChar(system.codePage, line, '?');
         if (mark != platform::text::npos) query = line.substr(mark);

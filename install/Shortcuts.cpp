@@ -48,7 +48,7 @@ std::optional<std::string> AppDataIf(bool wanted) {
 }
 
 void Notify(platform::System& system, const std::string& text) {
-    system.ui.MessageBox(text, system.resources.LoadString(IDS_APP_TITLE, kNameBufferSize), platform::mb::Ok);
+    (void)system.ui.MessageBox(text, system.resources.LoadString(IDS_APP_TITLE, kNameBufferSize), platform::mb::Ok);
 }
 
 std::string StripOneQuoteEachEnd(std::string target) {

@@ -93,8 +93,9 @@ public:
     // fopen(path, "rt"): 0 when the file cannot be opened.
     [[nodiscard]] virtual FileHandle OpenText(const std::string& path) = 0;
     // fgets(buffer, bufferSize, file): at most bufferSize - 1 bytes, stopping
-    // after the first line feed; text mode reads CR LF as LF. False at the end
-    // of the file.
+    // after the first line feed; text mode reads CR LF as LF. The line holds
+    // every byte read, zero bytes included, so that the caller knows how much
+    // of the file it consumed. False at the end of the file.
     [[nodiscard]] virtual bool ReadLine(FileHandle file, std::size_t bufferSize, std::string& line) = 0;
     // rewind(file).
     virtual void Rewind(FileHandle file) = 0;

@@ -42,50 +42,66 @@ bool SameChar(const std::string& a, const std::string& b) {
     return a == b;
 }
 
+// The index of the name's last dot; the name's length when it has none.
+std::size_t LastDot(const std::vector<std::string>& name) {
+    std::size_t lastDot = name.size();
+    for (std::size_t k = 0; k < name.size(); ++k) {
+        if (name[k] == ".") lastDot = k;
+    }
+    return lastDot;
+}
+
 // The matching of FsRtlIsNameInExpression: a star takes any run; a DOS star
 // any run that stays before the name's last dot; a DOS question mark one
-// character, or nothing at a dot or the end of the name; a DOS dot a dot, or
-// nothing at the end of the name.
-bool Matches(const std::vector<Token>& mask, std::size_t t, const std::vector<std::string>& name, std::size_t n) {
-    if (t == mask.size()) return n == name.size();
-    const Token& token = mask[t];
-    switch (token.kind) {
-        case Wild::Star:
-            for (std::size_t k = n; k <= name.size(); ++k) {
-                if (Matches(mask, t + 1, name, k)) return true;
+// character, or nothing at a dot or the end of the name (and so do the DOS
+// question marks after it); a DOS dot a dot, or nothing at the end of the
+// name. It fills a table of "the mask from token t matches the name from
+// character k", from the ends backwards, so that its time is the product of
+// the two lengths however many stars the mask holds.
+bool Matches(const std::vector<Token>& mask, const std::vector<std::string>& name) {
+    const std::size_t tokens = mask.size();
+    const std::size_t chars = name.size();
+    const std::size_t lastDot = LastDot(name);
+    // The first token at or after t that is no DOS question mark.
+    std::vector<std::size_t> afterQuestionMarks(tokens + 1, tokens);
+    for (std::size_t t = tokens; t-- > 0;)
+        afterQuestionMarks[t] = mask[t].kind == Wild::DosQm ? afterQuestionMarks[t + 1] : t;
+
+    std::vector<char> table((tokens + 1) * (chars + 1), 0);
+    auto matches = [&](std::size_t t, std::size_t k) -> char& { return table[t * (chars + 1) + k]; };
+    matches(tokens, chars) = 1;
+    for (std::size_t t = tokens; t-- > 0;) {
+        const Token& token = mask[t];
+        for (std::size_t k = chars + 1; k-- > 0;) {
+            const bool atEnd = k == chars;
+            bool result = false;
+            switch (token.kind) {
+                case Wild::Star:
+                    result = matches(t + 1, k) || (!atEnd && matches(t, k + 1));
+                    break;
+                case Wild::DosStar:
+                    result = matches(t + 1, k) || (k < lastDot && matches(t, k + 1));
+                    break;
+                case Wild::DosQm:
+                    result = atEnd || name[k] == "." ? matches(afterQuestionMarks[t], k) : matches(t + 1, k + 1);
+                    break;
+                case Wild::DosDot:
+                    result = atEnd ? matches(t + 1, k) : name[k] == "." && matches(t + 1, k + 1);
+                    break;
+                case Wild::Literal:
+                    result = !atEnd && SameChar(token.text, name[k]) && matches(t + 1, k + 1);
+                    break;
             }
-            return false;
-        case Wild::DosStar: {
-            std::size_t lastDot = name.size();
-            for (std::size_t k = 0; k < name.size(); ++k) {
-                if (name[k] == ".") lastDot = k;
-            }
-            std::size_t limit = lastDot >= n ? lastDot : n;
-            for (std::size_t k = n; k <= limit; ++k) {
-                if (Matches(mask, t + 1, name, k)) return true;
-            }
-            return false;
+            matches(t, k) = result ? 1 : 0;
         }
-        case Wild::DosQm:
-            if (n == name.size() || name[n] == ".") {
-                std::size_t after = t;
-                while (after < mask.size() && mask[after].kind == Wild::DosQm) ++after;
-                return Matches(mask, after, name, n);
-            }
-            return Matches(mask, t + 1, name, n + 1);
-        case Wild::DosDot:
-            if (n == name.size()) return Matches(mask, t + 1, name, n);
-            return name[n] == "." && Matches(mask, t + 1, name, n + 1);
-        case Wild::Literal:
-            return n < name.size() && SameChar(token.text, name[n]) && Matches(mask, t + 1, name, n + 1);
     }
-    return false;
+    return matches(0, 0) != 0;
 }
 
 }  // namespace
 
 bool MatchesWildcard(const std::vector<std::string>& name, const std::vector<std::string>& mask) {
-    return Matches(CompileMask(mask), 0, name, 0);
+    return Matches(CompileMask(mask), name);
 }
 
 std::vector<std::string> SplitCharacters(CodePage* codePage, std::string_view text) {

@@ -3,7 +3,8 @@
 // FindFirstFileA applies it to long names: "*" takes any run, "?" one
 // character (or nothing at a dot or at the end of the name), "*.*" matches
 // everything and "*." names without a dot. ASCII letters compare without
-// regard to case; double-byte characters compare exactly.
+// regard to case; double-byte characters compare exactly. The time taken
+// grows with the product of the two lengths, whatever the number of stars.
 
 #include <string>
 #include <string_view>

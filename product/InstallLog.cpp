@@ -151,6 +151,10 @@ bool DeleteMatchedFile(platform::System& system, const std::string& path, Deferr
     return false;
 }
 
+// A piece that filled the line buffer without reaching a line end: the line
+// goes on in the next piece.
+bool IsCutPiece(const std::string& piece) { return piece.size() == kLogLineBuffer - 1 && piece.back() != '\n'; }
+
 }  // namespace
 
 bool SamePlace(platform::System& system, const std::string& a, const std::string& b) {
@@ -203,11 +207,15 @@ std::string_view TagOf(LogEntryKind kind) {
 bool ReadLogLine(platform::System& system, platform::FileHandle log, std::string& line) {
     if (!system.files.ReadLine(log, kLogLineBuffer, line)) return false;
     // The rest of a line longer than the buffer is read and ignored, so that
-    // no text past its first piece is ever taken for an entry of its own.
+    // no text past its first piece is ever taken for an entry of its own. A
+    // piece is measured in the bytes read, zero bytes included, so that a
+    // zero byte cannot make a cut piece look like a whole line.
     std::string rest = line;
-    while (rest.size() == kLogLineBuffer - 1 && rest.back() != '\n' &&
-           system.files.ReadLine(log, kLogLineBuffer, rest)) {
+    while (IsCutPiece(rest) && system.files.ReadLine(log, kLogLineBuffer, rest)) {
     }
+    // The text ends at the first zero byte, as it does for every reader that
+    // takes the line as a C string.
+    line.resize(std::min(line.find('\0'), line.size()));
     // A byte-order mark only ever stands at the start of a file, where an
     // editor that saves UTF-8 puts it; it is no part of the first entry.
     if (line.rfind(kUtf8ByteOrderMark, 0) == 0) line.erase(0, kUtf8ByteOrderMark.size());

@@ -70,7 +70,9 @@ inline constexpr std::string_view kUtf8ByteOrderMark = "\xEF\xBB\xBF";
 
 // Reads the next line of a log opened with FileSystem::OpenText: at most 511
 // bytes, up to and including the first line feed. Of a longer line the
-// pieces after the first are read and ignored, whatever they begin with. A
+// pieces after the first are read and ignored, whatever they begin with;
+// pieces are counted in bytes read, so a zero byte neither cuts a line short
+// nor hides its end. The line's text ends at its first zero byte. A
 // byte-order mark that begins the line is dropped. Trailing bytes of value
 // 0x20 or less are removed, but never the line's first byte. False at the
 // end of the file.

@@ -144,7 +144,8 @@ std::string FullPath(platform::CodePage& codePage, std::string_view path, std::s
         full += '\\';
         full += part;
     }
-    if (resolved.empty()) full += '\\';
+    // A root ends in one backslash (a server alone has it already).
+    if (resolved.empty() && !EndsWithSeparator(codePage, full)) full += '\\';
     return full;
 }
 

@@ -128,7 +128,8 @@ void NewFolderWatch::Selected(platform::System& system, const std::string& folde
 
 std::vector<std::string> NewFolderWatch::FoldersMadeWhileOpen(platform::System& system) const {
     std::vector<std::string> made;
-    for (const auto& [key, seen] : seen_) {
+    for (const auto& entry : seen_) {
+        const auto& seen = entry.second;  // a name of its own, so that the lambda below may capture it
         ForEachSubfolder(system, seen.folder, [&](const std::string& name) {
             const std::string lower = text::ToLower(system.codePage, name);
             if (std::find(seen.subfolders.begin(), seen.subfolders.end(), lower) == seen.subfolders.end()) {

@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <cstdio>
+#include <utility>
 
 #include "platform/sim/SimUi.h"
 #include "res/ResourceTables.h"
@@ -643,6 +644,7 @@ int SimDialogs::MessageBox(Window owner, const std::string& text, const std::str
     box.answer = SimUi::DefaultButton(flags);
     const std::string waiting = "the message box \"" + text + "\"";
     const DisabledOwner disabled(*this, box.owner);
+    const SimMessageBox* const outer = std::exchange(waitingBox_, &box);
     while (!failed_) {
         auto step = NextStep(waiting.c_str());
         if (!step) break;
@@ -660,6 +662,7 @@ int SimDialogs::MessageBox(Window owner, const std::string& text, const std::str
         }
         break;
     }
+    waitingBox_ = outer;
     boxes_.push_back(box);
     return box.answer;
 }

@@ -161,6 +161,8 @@ public:
     // The button that Enter presses in `dialog` now, or 0 for none.
     [[nodiscard]] int DefaultButton(platform::Window dialog) const;
     [[nodiscard]] const std::vector<SimMessageBox>& MessageBoxes() const { return boxes_; }
+    // The message box that waits for its answer now; none when no box is shown.
+    [[nodiscard]] const SimMessageBox* WaitingBox() const { return waitingBox_; }
     [[nodiscard]] const std::vector<SimBrowse>& Browses() const { return browses_; }
     [[nodiscard]] platform::Cursor CurrentCursor() const { return cursor_; }
     // Item lists the browser returned that nobody freed.
@@ -285,6 +287,7 @@ private:
     bool failed_ = false;
     std::vector<std::string> failures_;
     std::function<void(const std::string&)> failureHook_;
+    const SimMessageBox* waitingBox_ = nullptr;
     std::vector<SimMessageBox> boxes_;
     std::vector<SimBrowse> browses_;
     std::map<platform::ItemList, std::optional<std::string>> items_;

@@ -725,8 +725,8 @@ platform::FileHandle SimFileSystem::OpenText(const std::string& path) {
 }
 
 // Text-mode reading as msvcrt does it: CR LF reads as LF, a lone CR stays,
-// and a Ctrl-Z (0x1A) ends the file until the next rewind. fgets keeps
-// bytes after a zero byte in its buffer, but the caller's string ends there.
+// and a Ctrl-Z (0x1A) ends the file until the next rewind. Zero bytes are
+// read like any other.
 bool SimFileSystem::ReadLine(platform::FileHandle file, std::size_t bufferSize, std::string& line) {
     if (Injected("fgets")) return false;
     auto it = textFiles_.find(file);
@@ -760,7 +760,7 @@ bool SimFileSystem::ReadLine(platform::FileHandle file, std::size_t bufferSize, 
         if (c == '\n') break;
     }
     if (read.empty() && (ended || bufferSize <= 1)) return false;
-    line = read.substr(0, read.find('\0'));
+    line = std::move(read);
     return true;
 }
 

@@ -6,6 +6,7 @@
 
 #include <io.h>
 
+#include <algorithm>
 #include <cstdio>
 #include <vector>
 
@@ -84,10 +85,15 @@ platform::FileHandle Win32FileSystem::OpenText(const std::string& path) {
     return reinterpret_cast<std::uintptr_t>(std::fopen(path.c_str(), "rt"));
 }
 
+// fgets returns no count, and the line may hold zero bytes. The buffer is
+// filled with line feeds first: fgets stops after a line feed, so every byte
+// that it leaves behind its terminating zero is still a line feed, and that
+// terminator is the buffer's last zero byte.
 bool Win32FileSystem::ReadLine(platform::FileHandle file, std::size_t bufferSize, std::string& line) {
-    std::vector<char> buffer(bufferSize + 1, '\0');
+    std::vector<char> buffer(bufferSize + 1, '\n');
     if (std::fgets(buffer.data(), static_cast<int>(bufferSize), AsFile(file)) == nullptr) return false;
-    line = buffer.data();
+    const auto terminator = std::find(buffer.rbegin(), buffer.rend(), '\0');
+    line.assign(buffer.data(), static_cast<std::size_t>(buffer.rend() - terminator - 1));
     return true;
 }
 

@@ -483,7 +483,8 @@ CONTRACT_TEST(FileSystem, TextLinesAreReadLikeFgetsInTextMode) {
         {"Ctrl-Z ends the file", std::string("ab\x1A") + "cd\nef\n", 512, "ab|"},
         {"long lines come in pieces", "abcdefghij\nxy\n", 5, "abcd|efgh|ij\n|xy\n|"},
         {"CR LF counts as one byte", "abc\r\n", 4, "abc|\n|"},
-        {"a zero byte ends the line's text", std::string("ab\0cd\nef\n", 9), 512, "ab|ef\n|"},
+        {"zero bytes are read like any other", std::string("ab\0cd\nef\n", 9), 512, std::string("ab\0cd\n|ef\n|", 11)},
+        {"and count in a piece", std::string("a\0bc\0def\n", 9), 4, std::string("a\0b|c\0d|ef\n|", 12)},
         {"an empty file has no line", "", 512, ""},
     };
     for (const auto& c : cases) {

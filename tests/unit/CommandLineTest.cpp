@@ -24,6 +24,9 @@ const SplitCase kSplitCases[] = {
     {"program_keeps_backslash_before_quote", "\"C:\\x\\\\\"rest", {"C:\\x\\\\rest"}},
 };
 
+// Shown by its name in test names and failure messages.
+void PrintTo(const SplitCase& c, std::ostream* out) { *out << c.name; }
+
 class Split : public ::testing::TestWithParam<SplitCase> {};
 
 TEST_P(Split, FollowsTheRunTimeRules) {

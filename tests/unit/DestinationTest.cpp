@@ -47,6 +47,9 @@ const BrowseCase kBrowseCases[] = {
     {"same_length_taken_when_empty", {}, {"E:\\" + kLong}, "E:\\" + kLong, FolderChoice::Take, "E:\\" + kLong},
 };
 
+// Shown by its name in test names and failure messages.
+void PrintTo(const BrowseCase& c, std::ostream* out) { *out << c.name; }
+
 class BrowsedFolders : public ::testing::TestWithParam<BrowseCase> {};
 
 TEST_P(BrowsedFolders, GiveTheDestination) {

@@ -57,6 +57,9 @@ const GroupCase kGroupCases[] = {
     {"double_byte_trail_pipe_is_no_pipe", "Or\x83\x7C", GroupVerdict::Accepted, "Or\x83\x7C", 932},
 };
 
+// Shown by its name in test names and failure messages.
+void PrintTo(const GroupCase& c, std::ostream* out) { *out << c.name; }
+
 class GroupNames : public ::testing::TestWithParam<GroupCase> {};
 
 TEST_P(GroupNames, AreCheckedOnceNormalised) {

@@ -42,6 +42,9 @@ const OptionCase kOptionCases[] = {
     {"switch_must_be_whole", {"-allusersx", "x-autostart"}, "", 0, 0, 0, 1},
 };
 
+// Shown by its name in test names and failure messages.
+void PrintTo(const OptionCase& c, std::ostream* out) { *out << c.name; }
+
 class Options : public ::testing::TestWithParam<OptionCase> {};
 
 TEST_P(Options, SetTheStateAndTheFolder) {
@@ -77,6 +80,9 @@ const HomePageCase kHomePageCases[] = {
     {"no_such_line", "[InternetShortcut]\r\n", ""},
     {"no_file", std::nullopt, ""},
 };
+
+// Shown by its name in test names and failure messages.
+void PrintTo(const HomePageCase& c, std::ostream* out) { *out << c.name; }
 
 class HomePage : public ::testing::TestWithParam<HomePageCase> {};
 
@@ -161,6 +167,9 @@ const VersionQuestionCase kVersionQuestionCases[] = {
      "Lumetra v. 6.02.03.04 is already installed on this machine. You are trying to install an older version "
      "6.01.00.00 .\n\nDo you still want to continue?"},
 };
+
+// Shown by its name in test names and failure messages.
+void PrintTo(const VersionQuestionCase& c, std::ostream* out) { *out << c.name; }
 
 class VersionQuestion : public ::testing::TestWithParam<VersionQuestionCase> {};
 
@@ -304,6 +313,9 @@ const DamagedCase kDamagedCases[] = {
     {"no_manifest", false, true},
     {"no_version", true, false},
 };
+
+// Shown by its name in test names and failure messages.
+void PrintTo(const DamagedCase& c, std::ostream* out) { *out << c.name; }
 
 class DamagedSetup : public ::testing::TestWithParam<DamagedCase> {};
 

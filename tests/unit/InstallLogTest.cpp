@@ -90,6 +90,41 @@ TEST_F(InstallLogTest, OfALongLineOnlyTheFirst511BytesAreRead) {
     EXPECT_EQ(ReadAll(kLog), (std::vector<std::string>{tag + std::string(499, 'n')}));
 }
 
+// A zero byte ends a line's text, as it ends any C string, but the pieces of
+// a long line are counted in the bytes read: a zero byte neither makes a
+// 511-byte piece look complete nor makes a complete line look cut.
+TEST_F(InstallLogTest, AZeroByteEndsTheTextButNotTheLine) {
+    const std::string zero(1, '\0');
+    const std::string piece = "; " + zero + std::string(508, 'n');  // 511 bytes, no line end
+    struct Case {
+        const char* what;
+        std::string raw;
+        std::vector<std::string> lines;
+    };
+    const std::vector<Case> cases = {
+        {"a 511-byte piece with a zero byte is still cut", piece + "File Del: *.*\r\nFile Copy: a.dll\r\n",
+         {";", "File Copy: a.dll"}},
+        {"in a later piece too", "; " + std::string(509, 'n') + "x" + zero + std::string(509, 'n') + "File Del: *.*\n",
+         {"; " + std::string(509, 'n')}},
+        {"a short line with a zero byte is whole", "; " + zero + "x\r\nFile Del: old.dll\r\n",
+         {";", "File Del: old.dll"}},
+        {"a 511-byte line whose last byte is its line end is whole",
+         "; " + zero + std::string(507, 'n') + "\nFile Del: old.dll\n", {";", "File Del: old.dll"}},
+        {"the text of an entry ends at the zero byte", "File Del: a.dll" + zero + "b.dll\n", {"File Del: a.dll"}},
+    };
+    for (const auto& c : cases) {
+        machine.files.AddFile(kLog, c.raw);
+        EXPECT_EQ(ReadAll(kLog), c.lines) << c.what;
+    }
+
+    // The removal reads the same lines: the smuggled entry deletes nothing.
+    AddFiles({"a.dll", "keep.txt"});
+    machine.files.AddFile(kLog, piece + "File Del: *.*\r\nFile Copy: a.dll\r\n");
+    product::RemoveLoggedFiles(system, kLog, kInstallDir);
+    EXPECT_FALSE(Has(At("a.dll")));
+    EXPECT_TRUE(Has(At("keep.txt")));
+}
+
 TEST_F(InstallLogTest, AByteOrderMarkAtTheStartIsNoPartOfTheFirstEntry) {
     machine.files.AddFile(kLog, "\xEF\xBB\xBF" "File Copy: LumApp6.exe\r\nFile Copy: readme.txt\r\n");
     EXPECT_EQ(ReadAll(kLog), (std::vector<std::string>{"File Copy: LumApp6.exe", "File Copy: readme.txt"}));

@@ -154,6 +154,9 @@ const ConfigCase kConfigCases[] = {
     {"archive_in_downloads", "C:\\users\\user\\Downloads\\L6Setup.exe", true},
 };
 
+// Shown by its name in test names and failure messages.
+void PrintTo(const ConfigCase& c, std::ostream* out) { *out << c.name; }
+
 class ConfigurationFiles : public ::testing::TestWithParam<ConfigCase> {};
 
 TEST_P(ConfigurationFiles, ComeFromBesideTheArchive) {

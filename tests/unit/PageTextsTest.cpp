@@ -18,6 +18,9 @@ const VersionCase kVersionCases[] = {
     {"zero_minor_two_digits", {6, 0, 12, 0}, "Lumetra ver. 6.00.12 \n(c) Maker"},
 };
 
+// Shown by its name in test names and failure messages.
+void PrintTo(const VersionCase& c, std::ostream* out) { *out << c.name; }
+
 class VersionLines : public ::testing::TestWithParam<VersionCase> {};
 
 TEST_P(VersionLines, FormatTheTemplateText) {

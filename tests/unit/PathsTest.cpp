@@ -90,6 +90,9 @@ TEST(Paths, AFullPathIsResolvedAsWindowsResolvesIt) {
         {1252, "\\x\\y", "C:\\x\\y"},
         {1252, "\\\\srv\\share\\..\\x", "\\\\srv\\share\\x"},
         {1252, "//srv/share/../x", "\\\\srv\\share\\x"},
+        // A server without a share: its full form is its own full form.
+        {1252, "\\\\srv", "\\\\srv\\"},
+        {1252, "\\\\srv\\", "\\\\srv\\"},
         // Parts: doubled separators, trailing blanks and dots, runs of dots.
         {1252, "C:\\a\\\\b", "C:\\a\\b"},
         {1252, "C:\\a\\b. . \\c", "C:\\a\\b\\c"},

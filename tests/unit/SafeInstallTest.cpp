@@ -104,6 +104,9 @@ const HostileCase kHostileLines[] = {
     {"folder_rooted", "Make Dir: \\zdir"},
 };
 
+// Shown by its name in test names and failure messages.
+void PrintTo(const HostileCase& c, std::ostream* out) { *out << c.name; }
+
 class HostileManifest : public ::testing::TestWithParam<HostileCase> {};
 
 TEST_P(HostileManifest, TouchesNothingOutsideAndIsIncomplete) {
@@ -149,6 +152,9 @@ const ExitCase kExitCases[] = {
     {"an_install_log_line_lost", fixtures::kSampleManifest, "AppendText", install::kExitIncomplete},
     {"a_registry_value_not_written", fixtures::kSampleManifest, "RegSetValue", install::kExitIncomplete},
 };
+
+// Shown by its name in test names and failure messages.
+void PrintTo(const ExitCase& c, std::ostream* out) { *out << c.name; }
 
 class ExitCode : public ::testing::TestWithParam<ExitCase> {};
 

@@ -94,6 +94,9 @@ const StartCase kStartCases[] = {
      false, 1},
 };
 
+// Shown by its name in test names and failure messages.
+void PrintTo(const StartCase& c, std::ostream* out) { *out << c.name; }
+
 class StartUp : public ::testing::TestWithParam<StartCase> {};
 
 TEST_P(StartUp, ChoosesRunModeAndHandsOver) {

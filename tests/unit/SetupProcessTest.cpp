@@ -72,6 +72,9 @@ const EndCase kEndCases[] = {
     {"finish_removal", "C:\\Temp\\uni1A.tmp -delself C:\\L6\\OrvUnInst.exe", product::EndNormally(0), 0, true},
 };
 
+// Shown by its name in test names and failure messages.
+void PrintTo(const EndCase& c, std::ostream* out) { *out << c.name; }
+
 class SetupProcessEnd : public ::testing::TestWithParam<EndCase> {};
 
 TEST_P(SetupProcessEnd, NormalEndsCleanUpAndAnEndAtOnceDoesNot) {

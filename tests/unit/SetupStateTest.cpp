@@ -28,6 +28,9 @@ const NormalizeCase kNormalizeCases[] = {
     {"single_byte_page_strips_that_byte", 1252, "Orvane\\\x83\x5C", "Orvane\\\x83"},
 };
 
+// Shown by its name in test names and failure messages.
+void PrintTo(const NormalizeCase& c, std::ostream* out) { *out << c.name; }
+
 class Normalize : public ::testing::TestWithParam<NormalizeCase> {};
 
 TEST_P(Normalize, TrimsEndsAndTurnsSlashes) {

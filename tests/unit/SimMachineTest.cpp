@@ -32,6 +32,9 @@ const StartCase kStartCases[] = {
     {"current_folder_is_a_file", "C:\\Work\\tool.exe", "C:\\Apps\\readme.exe", 267, ""},
 };
 
+// Shown by its name in test names and failure messages.
+void PrintTo(const StartCase& c, std::ostream* out) { *out << c.name; }
+
 class StartingAProgram : public ::testing::TestWithParam<StartCase> {};
 
 TEST_P(StartingAProgram, FindsItsImageAndFolderOrFailsWithTheSystemsError) {

@@ -220,6 +220,9 @@ const FaultCase kFaultCases[] = {
      [](sim::SimRegistry& r) { return r.OpenHandleCount() == 1; }},
 };
 
+// Shown by its name in test names and failure messages.
+void PrintTo(const FaultCase& c, std::ostream* out) { *out << c.operation; }
+
 class SimRegistryFault : public ::testing::TestWithParam<FaultCase> {};
 
 TEST_P(SimRegistryFault, InjectedFailureChangesNothingAndTheNextCallWorks) {

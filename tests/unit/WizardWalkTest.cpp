@@ -534,6 +534,9 @@ const Walk kWalks[] = {
      1, {IDS_CONFIRM_CANCEL}, {}},
 };
 
+// Shown by its name in test names and failure messages.
+void PrintTo(const Walk& c, std::ostream* out) { *out << c.name; }
+
 class WizardWalks : public ::testing::TestWithParam<Walk> {};
 
 TEST_P(WizardWalks, ShowTheWindowsAndLeaveTheMachineAsExpected) {
