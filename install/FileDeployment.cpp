@@ -2,9 +2,10 @@
 
 #include <array>
 
-#include "product/Paths.h"
 #include "platform/Text.h"
 #include "product/InstallLog.h"
+#include "product/Paths.h"
+#include "product/Place.h"
 #include "product/RestartOperations.h"
 
 namespace install {
@@ -226,16 +227,9 @@ Placed PlaceFile(platform::System& system, const std::string& fileName, const st
     auto& files = system.files;
     std::string source = WithSeparator(system.codePage, sourceFolder);
     std::string target = WithSeparator(system.codePage, destinationFolder);
-    // The same folder or file under two spellings is found by the full,
-    // canonical paths, as the file system resolves them, and where both
-    // exist by their identity too (a short name, a link).
-    const std::string current = files.GetCurrentDirectory();
-    auto same = [&](const std::string& a, const std::string& b) {
-        if (product::path::SameCanonicalPath(system.codePage, a, b, current)) return true;
-        const std::optional<platform::FileIdentity> identity = files.IdentityOf(a);
-        return identity && identity == files.IdentityOf(b);
-    };
-    const bool sameFolder = same(source, target);
+    // The same folder or file under two spellings (a short name, a link) is
+    // one place: nothing is copied onto itself.
+    const bool sameFolder = product::SamePlace(system, source, target);
     if (sameFolder && !targetName) return Placed::Copied;
 
     source += fileName;
@@ -246,7 +240,7 @@ Placed PlaceFile(platform::System& system, const std::string& fileName, const st
     target += targetName ? *targetName : fileName;
     // A target that is the source itself is already in place; deleting it
     // would lose the only copy.
-    if (same(source, target)) return Placed::Copied;
+    if (product::SamePlace(system, source, target)) return Placed::Copied;
 
     // A copy under another name in the same folder replaces the target only
     // when it can be deleted.

@@ -2,12 +2,14 @@
 
 #include <array>
 
+#include "platform/PathLimits.h"
+#include "platform/Text.h"
+#include "platform/Wildcard.h"
 #include "product/Paths.h"
+#include "product/Place.h"
 #include "product/Product.h"
 #include "product/Registration.h"
 #include "product/RestartOperations.h"
-#include "platform/Text.h"
-#include "platform/Wildcard.h"
 
 namespace product {
 
@@ -16,7 +18,6 @@ namespace {
 namespace text = platform::text;
 
 // A path is built in a buffer of 260 bytes: at most 259 characters.
-constexpr std::size_t kPathBuffer = 260;
 
 // The entries that the uninstaller deletes files for, in the order it tests them.
 constexpr std::array kFileTags{LogEntryKind::FileCopy, LogEntryKind::FileCopyX64, LogEntryKind::FileCopyInd,
@@ -79,12 +80,12 @@ ShellFolders ReadShellFolders(platform::System& system) {
 
 // A folder that a "Made Dir: " entry may remove: strictly below a programs
 // folder and no shell folder itself.
-bool MayRemoveMadeFolder(platform::CodePage& codePage, const ShellFolders& folders, const std::string& folder) {
+bool MayRemoveMadeFolder(platform::System& system, const ShellFolders& folders, const std::string& folder) {
     for (const auto& shellFolder : folders.all) {
-        if (path::SamePath(codePage, folder, shellFolder)) return false;
+        if (SamePlace(system, folder, shellFolder)) return false;
     }
     for (const auto& programs : folders.programs) {
-        if (path::IsBelowFolder(codePage, folder, programs)) return true;
+        if (path::IsBelowFolder(system.codePage, folder, programs)) return true;
     }
     return false;
 }
@@ -94,7 +95,7 @@ bool MayRemoveMadeFolder(platform::CodePage& codePage, const ShellFolders& folde
 // folder that is not empty, is in use or does not exist.
 void RemoveFolderAndEmptyParents(platform::System& system, const ShellFolders& folders, std::string folder) {
     if (path::HasDotPart(system.codePage, folder)) return;
-    while (MayRemoveMadeFolder(system.codePage, folders, folder) && system.files.RemoveDirectory(folder))
+    while (MayRemoveMadeFolder(system, folders, folder) && system.files.RemoveDirectory(folder))
         folder = path::ParentFolder(system.codePage, folder);
 }
 
@@ -122,6 +123,10 @@ bool DeleteMatchedFile(platform::System& system, const std::string& path, Deferr
 }
 
 }  // namespace
+
+bool InstallLogFitsIn(platform::CodePage& codePage, const std::string& folder) {
+    return platform::FitsInPathBuffer(path::Join(codePage, folder, kInstallLogName).size());
+}
 
 std::string_view TagOf(LogEntryKind kind) {
     for (const auto& entry : kLogTags) {
@@ -248,8 +253,8 @@ int DeleteMatchingFiles(platform::System& system, const std::string& pattern, co
         // "Backup.lplx" by "BACKUP~1.LPL"); only the long name counts.
         if (!platform::MatchesWildcard(system.codePage, found.name, mask)) continue;
         const std::string path = matchFolder + found.name;
-        // A path that the 260-byte buffer cannot hold is not deleted.
-        if (path.size() >= kPathBuffer) continue;
+        // A path that the path buffer cannot hold is not deleted.
+        if (!platform::FitsInPathBuffer(path.size())) continue;
         if (DeleteMatchedFile(system, path, deferred)) ++deleted;
     } while (files.FindNext(search.Get(), found));
     return deleted;

@@ -45,6 +45,11 @@ inline constexpr std::array<LogTag, 8> kLogTags{{
 // The tag of a kind, as the table gives it.
 [[nodiscard]] std::string_view TagOf(LogEntryKind kind);
 
+// True when the install log's path in the folder fits in a path buffer: the
+// folder, a "\" unless it ends in one, and the log's name, in at most 259
+// bytes. A folder that fails cannot hold an installation.
+[[nodiscard]] bool InstallLogFitsIn(platform::CodePage& codePage, const std::string& folder);
+
 // The size of the line buffer: a line is read in pieces of at most 511 bytes.
 inline constexpr std::size_t kLogLineBuffer = 512;
 

@@ -152,11 +152,6 @@ std::string CanonicalPath(platform::CodePage& codePage, std::string_view path, s
     return text::ToLower(codePage, FullPath(codePage, path, currentFolder));
 }
 
-bool SameCanonicalPath(platform::CodePage& codePage, std::string_view a, std::string_view b,
-                       std::string_view currentFolder) {
-    return CanonicalPath(codePage, a, currentFolder) == CanonicalPath(codePage, b, currentFolder);
-}
-
 bool StaysInsideFolder(platform::CodePage& codePage, std::string_view operand) {
     if (operand.empty() || IsSeparator(operand[0])) return false;
     if (text::FindChar(codePage, operand, ':') != text::npos) return false;
@@ -198,10 +193,6 @@ std::string WithoutTrailingBackslash(platform::CodePage& codePage, std::string_v
     std::string trimmed(path);
     if (text::EndsWithChar(codePage, trimmed, '\\')) trimmed.pop_back();
     return trimmed;
-}
-
-bool SamePath(platform::CodePage& codePage, std::string_view a, std::string_view b) {
-    return text::EqualsNoCase(codePage, WithoutTrailingBackslash(codePage, a), WithoutTrailingBackslash(codePage, b));
 }
 
 bool IsBelowFolder(platform::CodePage& codePage, std::string_view path, std::string_view folder) {

@@ -38,14 +38,10 @@ namespace product::path {
                                    std::string_view currentFolder);
 
 // FullPath with its letters folded to lower case in the code page: two
-// spellings of one path give the same text.
+// spellings of one path give the same text. Whether two paths are the same
+// place is decided by product::SamePlace (product/Place.h), which starts here.
 [[nodiscard]] std::string CanonicalPath(platform::CodePage& codePage, std::string_view path,
                                         std::string_view currentFolder);
-
-// True when two paths name the same place by the text alone (see
-// CanonicalPath), without asking the file system.
-[[nodiscard]] bool SameCanonicalPath(platform::CodePage& codePage, std::string_view a, std::string_view b,
-                                     std::string_view currentFolder);
 
 // True when a relative operand cannot leave the folder it is joined to: it
 // is not empty, has no drive, no leading "\" or "/", no ":" anywhere (a
@@ -74,9 +70,6 @@ namespace product::path {
 
 // The path without one trailing "\".
 [[nodiscard]] std::string WithoutTrailingBackslash(platform::CodePage& codePage, std::string_view path);
-
-// Equal paths apart from letter case and a trailing "\".
-[[nodiscard]] bool SamePath(platform::CodePage& codePage, std::string_view a, std::string_view b);
 
 // The path lies strictly below the folder.
 [[nodiscard]] bool IsBelowFolder(platform::CodePage& codePage, std::string_view path, std::string_view folder);

@@ -1,6 +1,8 @@
 #include "uninstall/SelfRemoval.h"
 
+#include "platform/PathLimits.h"
 #include "product/Paths.h"
+#include "product/Place.h"
 #include "product/RestartOperations.h"
 #include "res/ResourceIds.h"
 #include "uninstall/UninstallProcedure.h"
@@ -15,8 +17,8 @@ constexpr std::uint32_t kFirstStageWaitMs = 1000;
 // The running program's path; empty when it does not fit in the buffer
 // (asked with one byte more, a path that fits comes back whole).
 std::string OwnPath(platform::System& system) {
-    const std::string path = system.env.ModuleFileName(kSelfPathBuffer + 1);
-    return path.size() < kSelfPathBuffer ? path : std::string();
+    const std::string path = system.env.ModuleFileName(platform::kPathBufferBytes + 1);
+    return platform::FitsInPathBuffer(path.size()) ? path : std::string();
 }
 
 // The copy's own file goes at the next system start, and only when it is
@@ -24,7 +26,7 @@ std::string OwnPath(platform::System& system) {
 void DeleteOwnFileAtRestart(platform::System& system) {
     const std::string own = OwnPath(system);
     if (own.empty()) return;
-    if (product::path::SamePath(system.codePage, FolderPart(system.codePage, own), system.files.GetTempPath()))
+    if (product::SamePlace(system, FolderPart(system.codePage, own), system.files.GetTempPath()))
         (void)product::DeleteAtRestart(system, own);
 }
 
@@ -68,13 +70,13 @@ std::string RelaunchCommandLine(const std::string& tempFile, const std::string& 
 product::Outcome RelaunchFromTemp(platform::System& system, const product::SetupState& state) {
     // 1-2. A new temporary file.
     const std::string tempFolder = system.files.GetTempPath();
-    if (tempFolder.empty() || tempFolder.size() >= kSelfPathBuffer) return product::Returned(kRelaunchFailed);
+    if (tempFolder.empty() || !platform::FitsInPathBuffer(tempFolder.size())) return product::Returned(kRelaunchFailed);
     const std::optional<std::string> tempFile = system.files.GetTempFileName(tempFolder, kTempPrefix);
     if (!tempFile) return product::Returned(kRelaunchFailed);
 
     // 3-4. The program copied onto it.
     const std::string ownPath = OwnPath(system);
-    const bool copied = tempFile->size() < kSelfPathBuffer && !ownPath.empty() &&
+    const bool copied = platform::FitsInPathBuffer(tempFile->size()) && !ownPath.empty() &&
                         system.files.CopyFile(ownPath, *tempFile, platform::IfExists::Overwrite);
 
     // 5-7. The copy started; the first stage ends there.

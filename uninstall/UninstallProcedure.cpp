@@ -5,12 +5,13 @@
 #include <utility>
 #include <cstdint>
 
+#include "platform/Text.h"
+#include "product/InstallLog.h"
 #include "product/Paths.h"
+#include "product/Place.h"
 #include "product/Product.h"
 #include "product/Registration.h"
 #include "product/RestartOperations.h"
-#include "platform/Text.h"
-#include "product/InstallLog.h"
 #include "uninstall/RegistryCleanup.h"
 
 namespace uninstall {
@@ -95,7 +96,7 @@ bool OnlyDeferredFilesIn(platform::System& system, const std::string& folder, co
         const std::string path = folder + found.name;
         const bool waits = !(found.attributes & platform::attr::Directory) &&
                            std::any_of(deferred.paths.begin(), deferred.paths.end(), [&](const std::string& waiting) {
-                               return product::path::SamePath(system.codePage, waiting, path);
+                               return product::SamePlace(system, waiting, path);
                            });
         onlyDeferred = onlyDeferred && waits;
     } while (system.files.FindNext(search.Get(), found));
@@ -162,7 +163,7 @@ void SweepLoadedUsersShortcuts(platform::System& system) {
 
 bool IsRegisteredInstallFolder(platform::System& system, const std::string& folder) {
     const std::string registered = product::FindPreviousInstallFolder(system);
-    return registered.empty() || product::path::SamePath(system.codePage, registered, folder);
+    return registered.empty() || product::SamePlace(system, registered, folder);
 }
 
 void UninstallFolder(platform::System& system, const std::string& folder) {

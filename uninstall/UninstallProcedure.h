@@ -16,8 +16,9 @@ namespace uninstall {
 inline constexpr std::size_t kUninstallValueBuffer = 512;
 
 // True when the folder may be uninstalled: no installation is registered,
-// or the registered installation folder is this one (compared without
-// letter case and without a trailing "\"). The uninstaller also lies beside
+// or the registered installation folder is this one under any spelling of
+// it (product::SamePlace: an 8.3 name, "/", letter case, "." and "..",
+// trailing dots). The uninstaller also lies beside
 // the setup in the unpacked product files; started there it must not take
 // that folder, or the registered installation, for its own.
 [[nodiscard]] bool IsRegisteredInstallFolder(platform::System& system, const std::string& folder);

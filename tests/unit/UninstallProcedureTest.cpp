@@ -184,6 +184,32 @@ TEST(UninstallFolder, AFolderOtherThanTheRegisteredInstallationChangesNothing) {
     EXPECT_FALSE(run.m.files.Exists(kInstallDir));
 }
 
+TEST(UninstallFolder, TheRegisteredFolderIsRecognisedUnderAnySpellingOfIt) {
+    InstalledMachine run;
+    run.m.files.SetShortNameMatching(true);
+    const std::string shortName = run.m.files.ShortPathName(kInstallDir);
+    ASSERT_EQ(shortName, "C:\\PROGRA~1\\LUMETR~1");
+    const struct {
+        std::string folder;
+        bool registered;
+    } cases[] = {
+        {shortName + "\\", true},
+        {"C:/Program Files/Lumetra 6/", true},
+        {std::string(kInstallDir) + "\\.", true},
+        {"C:\\users\\..\\Program Files\\Lumetra 6", true},
+        {"c:\\program files\\LUMETRA 6\\", true},
+        {std::string(kInstallDir) + ".", true},
+        {std::string(fixtures::kSetupFolder) + "\\", false},
+        {"C:\\Program Files\\Lumetra 5\\", false},
+        {"C:\\PROGRA~1\\", false},
+    };
+    for (const auto& c : cases)
+        EXPECT_EQ(uninstall::IsRegisteredInstallFolder(run.system, c.folder), c.registered) << c.folder;
+
+    uninstall::UninstallFolder(run.system, shortName + "\\");
+    EXPECT_FALSE(run.m.files.Exists(kInstallDir));
+}
+
 // --- Any single failing call ---------------------------------------------------------------
 
 // What an uninstallation is to remove, as names: the files below the
