@@ -43,6 +43,11 @@ namespace product::path {
 [[nodiscard]] std::string CanonicalPath(platform::CodePage& codePage, std::string_view path,
                                         std::string_view currentFolder);
 
+// True when two paths have the same canonical path: the first half of
+// product::SamePlace, for a caller that keeps the identities it has asked for.
+[[nodiscard]] bool SameCanonicalPath(platform::CodePage& codePage, std::string_view a, std::string_view b,
+                                     std::string_view currentFolder);
+
 // True when a relative operand cannot leave the folder it is joined to: it
 // is not empty, has no drive, no leading "\" or "/", no ":" anywhere (a
 // stream name included), and no part that Windows would read as "." or
@@ -64,14 +69,22 @@ namespace product::path {
 // A full local path: a drive letter, ":", a separator, and no dot part.
 [[nodiscard]] bool IsAbsoluteLocalPath(platform::CodePage& codePage, std::string_view path);
 
-// A "Shell Link: " operand: a full local path whose name ends in ".lnk" in
+// A full path of a share: "\\server\share" and more, with a server name
+// that is no device prefix ("?" or "."), and no dot part.
+[[nodiscard]] bool IsAbsoluteSharePath(platform::CodePage& codePage, std::string_view path);
+
+// A full path of a local drive or of a share.
+[[nodiscard]] bool IsAbsolutePath(platform::CodePage& codePage, std::string_view path);
+
+// A "Shell Link: " operand: a full path (of a local drive or a share) whose name ends in ".lnk" in
 // any letter case.
 [[nodiscard]] bool IsShortcutPath(platform::CodePage& codePage, std::string_view path);
 
 // The path without one trailing "\".
 [[nodiscard]] std::string WithoutTrailingBackslash(platform::CodePage& codePage, std::string_view path);
 
-// The path lies strictly below the folder.
+// The path lies strictly below the folder, both in their canonical forms
+// (see CanonicalPath): the text alone, without asking the file system.
 [[nodiscard]] bool IsBelowFolder(platform::CodePage& codePage, std::string_view path, std::string_view folder);
 
 }  // namespace product::path

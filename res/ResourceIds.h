@@ -27,6 +27,7 @@
 #define IDS_NO 22                       // caption of Cancel on the agreement page
 #define IDS_INVALID_GROUP 23
 #define IDS_GROUP_FAILED 24
+#define IDS_NOT_INSTALLED_HERE 30         // the uninstaller refuses a folder that is not its installation
 #define IDS_HELP_SHORTCUT 101
 #define IDS_ABOUT_SHORTCUT 102
 #define IDS_UNINSTALL_SHORTCUT 104

@@ -269,6 +269,7 @@ struct QuietCase {
     const char* name;
     std::string program;
     std::vector<std::string> args;
+    std::string registeredFolder;  // the installation the uninstaller belongs to; empty for the setup
 };
 
 void PrintTo(const QuietCase& c, std::ostream* out) { *out << c.name; }
@@ -280,6 +281,9 @@ TEST_P(QuietCloseTest, ClosesTheCopyWithoutAQuestion) {
     WinePrefix prefix(arch, Screen::Xvfb);
     ASSERT_NO_FATAL_FAILURE(PrepareLooseCopy(prefix));
     ASSERT_TRUE(prefix.CopyIn(SetupExe(), "C:\\Lumetra\\OrvUnInst.exe"));
+    if (!c.registeredFolder.empty()) {
+        ASSERT_TRUE(prefix.RegSetString("HKLM\\SOFTWARE\\Orvane\\Lumetra 6", "Path", c.registeredFolder));
+    }
     const std::string copy = RunningCopies(prefix).Start(kLooseCopy);
 
     // A question nobody answers would keep the program until the limit.
@@ -293,8 +297,8 @@ TEST_P(QuietCloseTest, ClosesTheCopyWithoutAQuestion) {
 }
 
 const QuietCase kQuietCases[] = {
-    {"InstallDashS", kSetupExe, {"-install", "-s"}},
-    {"Uninstall", "C:\\Lumetra\\OrvUnInst.exe", {"-s"}},
+    {"InstallDashS", kSetupExe, {"-install", "-s"}, ""},
+    {"Uninstall", "C:\\Lumetra\\OrvUnInst.exe", {"-s"}, "C:\\Lumetra"},
 };
 
 INSTANTIATE_TEST_SUITE_P(Wine, QuietCloseTest,

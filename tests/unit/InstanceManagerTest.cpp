@@ -368,6 +368,7 @@ TEST_P(SetupMembershipTest, FollowsTheEndOfTheProcess) {
         return true;
     };
     handovers.runInstallDriver = [] { return product::Returned(1); };
+    handovers.planRemoval = [] { return product::Returned(0); };
     handovers.relaunchFromTemp = [&] { return c.relaunch; };
     handovers.finishRemoval = [&](const std::string&) {
         listedDuringStartUp = RawList(machine.Process(run).System().kernel).Ids();
