@@ -7,10 +7,10 @@
 #include <string>
 #include <vector>
 
-#include "product/Outcome.h"
-#include "product/SetupState.h"
 #include "instances/InstanceManager.h"
 #include "platform/System.h"
+#include "product/Outcome.h"
+#include "product/SetupState.h"
 
 namespace app {
 

@@ -1,7 +1,8 @@
 #include "app/SetupApp.h"
 
-#include "product/Product.h"
+#include "platform/PathLimits.h"
 #include "platform/Text.h"
+#include "product/Product.h"
 
 namespace app {
 
@@ -10,7 +11,6 @@ namespace {
 // Buffers of the texts that start-up loads.
 constexpr std::size_t kTitleBufferSize = 128;
 constexpr std::size_t kMessageBufferSize = 256;
-constexpr std::size_t kPathBufferSize = 260;
 
 // The uninstall confirmation: Yes and No, the exclamation icon, No the
 // default button (MB_YESNO | MB_ICONEXCLAMATION | MB_DEFBUTTON2, 0x134).
@@ -61,7 +61,7 @@ bool CSetupApp::InitInstance() {
     const std::string title = system_.resources.LoadString(kIdsMessageTitle, kTitleBufferSize);
 
     // 4. Run mode.
-    const bool installMode = IsInstallMode(system_.codePage, arguments, system_.env.ModuleFileName(kPathBufferSize));
+    const bool installMode = IsInstallMode(system_.codePage, arguments, system_.env.ModuleFileName(platform::kPathBufferBytes));
 
     // 5. Uninstall confirmation, asked only once the uninstaller has decided
     // that it may remove its folder; a refusal changes nothing.

@@ -8,10 +8,10 @@
 #include <vector>
 
 #include "app/Handovers.h"
+#include "framework/Application.h"
+#include "instances/InstanceManager.h"
 #include "product/Outcome.h"
 #include "product/SetupState.h"
-#include "instances/InstanceManager.h"
-#include "framework/Application.h"
 
 namespace app {
 

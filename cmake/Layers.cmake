@@ -14,15 +14,17 @@
 set(SETUP_LAYER_ROOTS "${CMAKE_BINARY_DIR}/layers")
 
 # The folders each folder may use, its own included (a table: folder, then
-# the folders below it that it may include).
+# the folders below it that it may include). An entry with a file name gives
+# only that header of its folder: the wizard reaches install/ through the
+# install driver alone.
 set(SETUP_LAYER_platform  platform)
 set(SETUP_LAYER_res       res)
-set(SETUP_LAYER_framework framework platform res)
-set(SETUP_LAYER_product   product platform res)
+set(SETUP_LAYER_framework framework platform)
+set(SETUP_LAYER_product   product platform)
 set(SETUP_LAYER_install   install product platform res)
 set(SETUP_LAYER_uninstall uninstall product platform res)
 set(SETUP_LAYER_instances instances product platform res)
-set(SETUP_LAYER_wizard    wizard install framework product platform res)
+set(SETUP_LAYER_wizard    wizard install/InstallDriver.h framework product platform res)
 set(SETUP_LAYER_app       app wizard install uninstall instances framework product platform res)
 
 # Makes the include root of a folder: one link per folder that it may use.
@@ -31,6 +33,8 @@ function(setup_layer_root folder out_root)
   file(REMOVE_RECURSE "${root}")
   file(MAKE_DIRECTORY "${root}")
   foreach(used ${SETUP_LAYER_${folder}})
+    get_filename_component(parent "${root}/${used}" DIRECTORY)
+    file(MAKE_DIRECTORY "${parent}")
     file(CREATE_LINK "${CMAKE_SOURCE_DIR}/${used}" "${root}/${used}" SYMBOLIC)
   endforeach()
   set(${out_root} "${root}" PARENT_SCOPE)
@@ -48,8 +52,9 @@ function(setup_layer_library folder)
   # source folder, so that the build stays reproducible whatever its folder.
   target_compile_options(setup_${folder} PRIVATE "-ffile-prefix-map=${root}=.")
   foreach(used ${SETUP_LAYER_${folder}})
-    if(NOT used STREQUAL folder)
-      target_link_libraries(setup_${folder} PUBLIC setup_${used})
+    string(REGEX REPLACE "/.*" "" used_folder "${used}")
+    if(NOT used_folder STREQUAL folder)
+      target_link_libraries(setup_${folder} PUBLIC setup_${used_folder})
     endif()
   endforeach()
   setup_compile_options(setup_${folder})
@@ -78,8 +83,11 @@ set(SETUP_LAYER_PROBES
   "uninstall_uses_install     uninstall  install/FileDeployment.h        refused"
   "instances_uses_install     instances  install/InstallDriver.h         refused"
   "framework_uses_wizard      framework  wizard/SetupDlg.h               refused"
+  "framework_uses_resources   framework  res/ResourceTables.h            refused"
   "platform_uses_product      platform   product/Paths.h                 refused"
   "wizard_uses_app            wizard     app/SetupApp.h                  refused"
+  "wizard_uses_install_steps  wizard     install/InstallProcedure.h      refused"
+  "wizard_uses_install_driver wizard     install/InstallDriver.h         allowed"
   "product_uses_platform      product    platform/System.h               allowed"
   "install_uses_product       install    product/InstallLog.h            allowed"
   "uninstall_uses_product     uninstall  product/Paths.h                 allowed"

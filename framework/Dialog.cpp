@@ -3,7 +3,6 @@
 #include <vector>
 
 #include "framework/Application.h"
-#include "res/ResourceTables.h"
 
 namespace framework {
 
@@ -196,34 +195,28 @@ void DDX_Check(CDataExchange& dx, int id, int& value) {
 
 namespace {
 
-// The templates' radio buttons are all automatic ones.
-bool IsRadioButton(const res::ControlTemplate& control) {
-    return control.className == "Button" && (control.style & RES_BS_TYPEMASK) == RES_BS_AUTORADIOBUTTON;
-}
-
-// The radio buttons of the group that starts at `firstId`, in template order.
-std::vector<int> RadioGroup(const res::DialogTemplate& dialog, int firstId) {
-    std::vector<int> ids;
-    bool inGroup = false;
-    for (const auto& control : dialog.controls) {
-        if (inGroup && (control.style & RES_WS_GROUP) != 0) break;
-        if (!inGroup && control.id != firstId) continue;
-        inGroup = true;
-        if (IsRadioButton(control)) ids.push_back(control.id);
+// The radio buttons of the group that starts at the control `first`, as the
+// dialog manager groups them: it and the controls after it in z-order (the
+// template's order) up to the next control marked WS_GROUP.
+std::vector<CWnd> RadioGroup(platform::Dialogs& dialogs, Window first) {
+    std::vector<CWnd> group;
+    for (Window control = first; control != 0; control = dialogs.GetNextSibling(control)) {
+        if (control != first && (dialogs.GetStyle(control) & platform::ws::Group) != 0) break;
+        if (dialogs.IsRadioButton(control)) group.emplace_back(dialogs, control);
     }
-    return ids;
+    return group;
 }
 
 }  // namespace
 
 void DDX_Radio(CDataExchange& dx, int firstId, int& value) {
-    const res::DialogTemplate* dialog = res::FindDialog(dx.m_pDlgWnd->TemplateId());
-    if (dialog == nullptr || res::FindControl(*dialog, firstId) == nullptr) return dx.Fail();
-    const std::vector<int> group = RadioGroup(*dialog, firstId);
+    const CWnd first = dx.m_pDlgWnd->GetDlgItem(firstId);
+    if (!first.IsWindow()) return dx.Fail();
+    std::vector<CWnd> group = RadioGroup(dx.m_pDlgWnd->Dialogs(), first.GetSafeHwnd());
     if (dx.m_bSaveAndValidate) {
         value = -1;
         for (std::size_t index = 0; index < group.size(); ++index) {
-            if (dx.m_pDlgWnd->GetDlgItem(group[index]).GetCheck() == platform::check::Checked) {
+            if (group[index].GetCheck() == platform::check::Checked) {
                 value = static_cast<int>(index);
                 break;
             }
@@ -232,7 +225,7 @@ void DDX_Radio(CDataExchange& dx, int firstId, int& value) {
     }
     for (std::size_t index = 0; index < group.size(); ++index) {
         const bool checked = static_cast<int>(index) == value;
-        dx.m_pDlgWnd->GetDlgItem(group[index]).SetCheck(checked ? platform::check::Checked : platform::check::Unchecked);
+        group[index].SetCheck(checked ? platform::check::Checked : platform::check::Unchecked);
     }
 }
 

@@ -184,10 +184,11 @@ void DDX_Text(CDataExchange& dx, int id, std::string& value);
 // A check box's state (0 unchecked, 1 checked, 2 indeterminate) and `value`.
 void DDX_Check(CDataExchange& dx, int id, int& value);
 // A radio group that starts at control `firstId` (which carries WS_GROUP) and
-// runs through the radio buttons that follow it in the template up to the
-// next control with WS_GROUP: `value` is the index of the checked button, -1
-// when none is checked. Towards the controls it checks that button and
-// clears the others. Fails when the template has no control `firstId`.
+// runs through the radio buttons that follow it among the dialog's live
+// controls up to the next control with WS_GROUP: `value` is the index of
+// the checked button, -1 when none is checked. Towards the controls it
+// checks that button and clears the others. Fails when the dialog has no
+// control `firstId`.
 void DDX_Radio(CDataExchange& dx, int firstId, int& value);
 
 }  // namespace framework

@@ -1,9 +1,10 @@
 #include "install/Detection.h"
 
-#include "product/Paths.h"
 #include "platform/Errors.h"
+#include "platform/PathLimits.h"
 #include "platform/Text.h"
 #include "product/InstallLog.h"
+#include "product/Paths.h"
 #include "product/Registration.h"
 
 namespace install {
@@ -25,7 +26,7 @@ std::optional<std::string> GroupOfLink(platform::CodePage& codePage, const std::
 }  // namespace
 
 std::string GetSetupFolder(platform::System& system) {
-    const std::string program = system.env.ModuleFileName(kModulePathBuffer);
+    const std::string program = system.env.ModuleFileName(platform::kPathBufferBytes);
     const std::size_t slash = text::FindLastChar(system.codePage, program, '\\');
     return slash == text::npos ? std::string() : program.substr(0, slash);
 }

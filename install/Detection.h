@@ -10,15 +10,12 @@
 #include <string>
 #include <string_view>
 
+#include "platform/System.h"
 #include "product/Paths.h"
 #include "product/Product.h"
 #include "product/SetupState.h"
-#include "platform/System.h"
 
 namespace install {
-
-// The module path buffer.
-inline constexpr std::size_t kModulePathBuffer = 260;
 
 // The folder of the running setup executable, without the backslash before
 // its name; empty when the path has none.

@@ -2,9 +2,10 @@
 
 #include <array>
 
-#include "product/Paths.h"
 #include "platform/Text.h"
 #include "product/InstallLog.h"
+#include "product/Paths.h"
+#include "product/Place.h"
 #include "product/RestartOperations.h"
 
 namespace install {

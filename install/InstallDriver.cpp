@@ -4,11 +4,14 @@
 #include <cstdio>
 #include <vector>
 
-#include "product/Paths.h"
-#include "product/Registration.h"
 #include "install/Detection.h"
 #include "install/InstallProcedure.h"
+#include "install/Shortcuts.h"
+#include "platform/PathLimits.h"
 #include "platform/Text.h"
+#include "product/InstallLog.h"
+#include "product/Paths.h"
+#include "product/Registration.h"
 #include "res/ResourceIds.h"
 #include "res/ResourceTables.h"
 
@@ -18,7 +21,7 @@ namespace {
 
 constexpr std::size_t kTitleBufferSize = 256;
 constexpr std::size_t kMessageBufferSize = 1024;
-constexpr std::size_t kHomePageLineBufferSize = 260;
+constexpr std::size_t kHomePageLineBufferSize = platform::kPathBufferBytes;
 
 const std::string kProductExe = std::string("\\") + product::kProductExecutable;
 const std::string kManifest = std::string("\\") + product::kInstallLogName;
@@ -98,17 +101,13 @@ std::string ProductCommandLine(const std::string& installDir) { return "\"" + in
 // is kept, unchecked, for the driver to refuse.
 std::string InstallFolderOption(platform::System& system, const std::string& argument) {
     const std::string folder = product::path::FullPath(system.codePage, argument, system.files.GetCurrentDirectory());
-    if (folder.empty() || FolderTooLong(system, folder)) return folder;
+    if (folder.empty() || !product::InstallLogFitsIn(system.codePage, folder)) return folder;
     const std::optional<std::uint32_t> attributes = system.files.GetFileAttributes(folder);
     if (!attributes || (*attributes & platform::attr::Directory) == 0) return {};
     return folder;
 }
 
 }  // namespace
-
-bool FolderTooLong(platform::System& system, const std::string& folder) {
-    return product::path::Join(system.codePage, folder, product::kInstallLogName).size() > kMaxPathLength;
-}
 
 std::uint32_t VersionNumber(const product::ProductVersion& version) {
     return version.major * 1000000u + version.minor * 10000u + version.third * 100u + version.fourth;
@@ -172,7 +171,7 @@ product::Outcome RunInstallDriver(platform::System& system, product::SetupState&
     // One too long to hold the installation stops a silent run before
     // anything changes; the wizard offers the default folder instead.
     const std::string folder = ApplyCommandLineOptions(system, system.env.Arguments(), state);
-    if (!folder.empty() && FolderTooLong(system, folder)) {
+    if (!folder.empty() && !product::InstallLogFitsIn(system.codePage, folder)) {
         if (state.silent) return product::EndNormally(kExitFolderTooLong);
     } else if (!folder.empty()) {
         state.installDir = folder;
@@ -225,5 +224,9 @@ product::Outcome RunInstallDriver(platform::System& system, product::SetupState&
     if (installation == Installation::Incomplete) return product::EndNormally(kExitIncomplete);
     return product::Returned(0);
 }
+
+void InstallFromWizard(platform::System& system, product::SetupState& state) { InstallProduct(system, state); }
+
+bool GroupShortcutsFit(platform::System& system, const std::string& group) { return GroupLinksFit(system, group); }
 
 }  // namespace install

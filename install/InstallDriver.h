@@ -10,9 +10,9 @@
 #include <string>
 #include <vector>
 
+#include "platform/System.h"
 #include "product/Outcome.h"
 #include "product/SetupState.h"
-#include "platform/System.h"
 
 namespace install {
 
@@ -26,11 +26,6 @@ inline constexpr int kExitDamagedSetup = 1;
 inline constexpr int kExitIncomplete = 2;
 inline constexpr int kExitFolderTooLong = 3;
 
-// The longest path the setup handles: a 260-byte buffer with its zero.
-inline constexpr std::size_t kMaxPathLength = 259;
-
-// True when the folder's install log path would pass kMaxPathLength.
-[[nodiscard]] bool FolderTooLong(platform::System& system, const std::string& folder);
 
 // The four parts of a version as one number: major x 1000000 + minor x 10000
 // + third x 100 + fourth, in unsigned 32-bit arithmetic (wrapping).
@@ -40,7 +35,7 @@ inline constexpr std::size_t kMaxPathLength = 259;
 // returns the "-instdir" folder, made full against the current folder
 // (empty when none is given or it names no existing folder; a file counts
 // as missing). A folder too long to hold the installation is returned
-// unchecked (see FolderTooLong).
+// unchecked (see product::InstallLogFitsIn).
 std::string ApplyCommandLineOptions(platform::System& system, const std::vector<std::string>& arguments,
                                     product::SetupState& state);
 
@@ -51,6 +46,14 @@ std::string ApplyCommandLineOptions(platform::System& system, const std::vector<
 // The web page to open after an installation: the install script with the
 // query after a fresh installation that has one, else the "installed" page.
 [[nodiscard]] std::string WebPageAfterInstall(bool upgrade, const std::string& query);
+
+// What the wizard asks of the installation; the wizard reaches install/
+// through these alone.
+// The installation itself, run by the wizard's last page (InstallProduct).
+void InstallFromWizard(platform::System& system, product::SetupState& state);
+// The program-group page's check: every shortcut of a group of that name
+// fits below the programs folder of either scope (GroupLinksFit).
+[[nodiscard]] bool GroupShortcutsFit(platform::System& system, const std::string& group);
 
 // The wizard's entry point: runs the modal frame, true when it ended with OK.
 using RunWizard = std::function<bool()>;

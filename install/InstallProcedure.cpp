@@ -3,13 +3,13 @@
 #include <cstdio>
 #include <vector>
 
-#include "product/Paths.h"
-#include "product/Product.h"
 #include "install/Detection.h"
 #include "install/FileDeployment.h"
 #include "install/Shortcuts.h"
-#include "res/ResourceTables.h"
 #include "product/InstallLog.h"
+#include "product/Paths.h"
+#include "product/Product.h"
+#include "res/ResourceTables.h"
 
 namespace install {
 

@@ -1,12 +1,13 @@
 #include "install/Shortcuts.h"
 
+#include "install/Detection.h"
+#include "platform/PathLimits.h"
+#include "platform/Text.h"
+#include "product/InstallLog.h"
 #include "product/Paths.h"
 #include "product/Product.h"
-#include "install/Detection.h"
-#include "platform/Text.h"
-#include "res/ResourceIds.h"
-#include "product/InstallLog.h"
 #include "product/Registration.h"
+#include "res/ResourceIds.h"
 
 namespace install {
 
@@ -15,9 +16,8 @@ namespace {
 
 constexpr const char* kAppData = "%APPDATA%";
 constexpr std::size_t kNameBufferSize = 256;
-// The shell link's path and target limits: a 260-byte path buffer and the
-// 512-byte target buffer, each with its terminating zero.
-constexpr std::size_t kMaxLinkPath = 259;
+// The shell link's target limit: the 512-byte target buffer with its
+// terminating zero. Its own path goes in a path buffer.
 constexpr std::size_t kMaxTarget = 511;
 // Shorter "Common Programs" values cannot name a real folder.
 constexpr std::size_t kMinAllUsersProgramsLength = 4;
@@ -85,7 +85,7 @@ struct SavedShortcut {
 SavedShortcut SaveShortcut(platform::System& system, product::SetupState& state, const std::string& target,
                            const std::string& linkPath, const std::optional<std::string>& workingFolder) {
     // Paths past the link's buffers are not saved rather than cut.
-    if (linkPath.size() > kMaxLinkPath || target.size() > kMaxTarget) return {platform::hr::Fail, true};
+    if (!platform::FitsInPathBuffer(linkPath.size()) || target.size() > kMaxTarget) return {platform::hr::Fail, true};
 
     // 1. The component system, once per process. An initialisation that
     // failed is not remembered, so the next shortcut tries again instead of
@@ -175,7 +175,7 @@ bool GroupLinksFit(platform::System& system, const std::string& group) {
         const std::string programs = product::ReadRegString(system, names->root, product::kShellFoldersKey, names->programs);
         for (const auto& shortcut : kGroupShortcuts) {
             const std::string linkPath = programs + "\\" + group + "\\" + LinkName(system, shortcut.nameId);
-            if (linkPath.size() > kMaxLinkPath) return false;
+            if (!platform::FitsInPathBuffer(linkPath.size())) return false;
         }
     }
     return true;

@@ -5,8 +5,8 @@
 #include <optional>
 #include <string>
 
-#include "product/SetupState.h"
 #include "platform/System.h"
+#include "product/SetupState.h"
 
 namespace install {
 

@@ -3,8 +3,9 @@
 #include <cstdio>
 #include <optional>
 
-#include "product/Product.h"
+#include "platform/PathLimits.h"
 #include "platform/Text.h"
+#include "product/Product.h"
 #include "res/ResourceIds.h"
 
 namespace instances {
@@ -13,7 +14,6 @@ namespace {
 
 constexpr std::size_t kMessageBufferSize = 256;
 constexpr std::size_t kFormattedBufferSize = 1024;  // wsprintfA's limit
-constexpr std::size_t kPathBufferSize = 260;
 
 // The question with Yes as the default button, and the notice after a No.
 constexpr std::uint32_t kQuestionFlags = platform::mb::YesNo | platform::mb::IconExclamation;
@@ -58,7 +58,7 @@ std::optional<RunningCopy> FindRunningCopy(platform::System& system, platform::P
     }
     if (copy.window) return copy;
     if (!copy.process) return std::nullopt;
-    const auto image = system.processes.GetImagePath(copy.process.Get(), kPathBufferSize);
+    const auto image = system.processes.GetImagePath(copy.process.Get(), platform::kPathBufferBytes);
     if (image && IsProductImage(system, *image)) return copy;
     return std::nullopt;
 }

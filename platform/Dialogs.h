@@ -48,6 +48,11 @@ struct Rect {
     [[nodiscard]] int Height() const { return bottom - top; }
 };
 
+// Window style bits (WS_*).
+namespace ws {
+inline constexpr std::uint32_t Group = 0x00020000;
+}  // namespace ws
+
 // SetWindowPos flags (SWP_*).
 namespace swp {
 inline constexpr std::uint32_t NoSize = 0x0001;
@@ -131,6 +136,14 @@ public:
 
     // GetDlgItem(dialog, id): the dialog's child with that id, or 0.
     [[nodiscard]] virtual Window GetItem(Window dialog, int id) = 0;
+    // GetWindow(window, GW_HWNDNEXT): the next sibling in z-order (a
+    // dialog's controls come in template order); 0 after the last.
+    [[nodiscard]] virtual Window GetNextSibling(Window window) = 0;
+    // GetWindowLongA(window, GWL_STYLE): the window's style bits.
+    [[nodiscard]] virtual std::uint32_t GetStyle(Window window) = 0;
+    // SendMessageA(WM_GETDLGCODE) & DLGC_RADIOBUTTON: the control is a
+    // radio button, which the dialog manager groups between WS_GROUP marks.
+    [[nodiscard]] virtual bool IsRadioButton(Window window) = 0;
     // GetWindowTextLengthA then GetWindowTextA: the whole caption or text.
     [[nodiscard]] virtual std::string GetText(Window window) = 0;
     // SetWindowTextA(window, text).

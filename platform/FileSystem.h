@@ -127,6 +127,10 @@ public:
     // unique name "<prefix><hex>.tmp" in the folder and returns its path.
     [[nodiscard]] virtual std::optional<std::string> GetTempFileName(const std::string& folder,
                                                                      const std::string& prefix) = 0;
+    // GetShortPathNameA: the path of an existing file or folder with each
+    // part that has a generated 8.3 name spelled by it; empty when the path
+    // does not exist or its short form does not fit in 260 bytes.
+    [[nodiscard]] virtual std::string ShortPathName(const std::string& path) = 0;
     // GetCurrentDirectoryA / SetCurrentDirectoryA.
     [[nodiscard]] virtual std::string GetCurrentDirectory() = 0;
     [[nodiscard]] virtual bool SetCurrentDirectory(const std::string& path) = 0;

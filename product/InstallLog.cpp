@@ -3,12 +3,14 @@
 #include <algorithm>
 #include <array>
 
+#include "platform/PathLimits.h"
+#include "platform/Text.h"
+#include "platform/Wildcard.h"
 #include "product/Paths.h"
+#include "product/Place.h"
 #include "product/Product.h"
 #include "product/Registration.h"
 #include "product/RestartOperations.h"
-#include "platform/Text.h"
-#include "platform/Wildcard.h"
 
 namespace product {
 
@@ -17,7 +19,6 @@ namespace {
 namespace text = platform::text;
 
 // A path is built in a buffer of 260 bytes: at most 259 characters.
-constexpr std::size_t kPathBuffer = 260;
 
 // The entries that the uninstaller deletes files for, in the order it tests them.
 constexpr std::array kFileTags{LogEntryKind::FileCopy, LogEntryKind::FileCopyX64, LogEntryKind::FileCopyInd,
@@ -157,11 +158,8 @@ bool IsCutPiece(const std::string& piece) { return piece.size() == kLogLineBuffe
 
 }  // namespace
 
-bool SamePlace(platform::System& system, const std::string& a, const std::string& b) {
-    if (a.empty() || b.empty()) return false;
-    if (path::SameCanonicalPath(system.codePage, a, b, "")) return true;
-    const std::optional<platform::FileIdentity> identity = system.files.IdentityOf(a);
-    return identity && identity == system.files.IdentityOf(b);
+bool InstallLogFitsIn(platform::CodePage& codePage, const std::string& folder) {
+    return platform::FitsInPathBuffer(path::Join(codePage, folder, kInstallLogName).size());
 }
 
 bool IsInsidePlace(platform::System& system, const std::string& path, const std::string& folder) {
@@ -336,8 +334,8 @@ int DeleteMatchingFiles(platform::System& system, const std::string& pattern, co
         // "Backup.lplx" by "BACKUP~1.LPL"); only the long name counts.
         if (!platform::MatchesWildcard(system.codePage, found.name, mask)) continue;
         const std::string path = matchFolder + found.name;
-        // A path that the 260-byte buffer cannot hold is not deleted.
-        if (path.size() >= kPathBuffer) continue;
+        // A path that the path buffer cannot hold is not deleted.
+        if (!platform::FitsInPathBuffer(path.size())) continue;
         if (DeleteMatchedFile(system, path, deferred)) ++deleted;
     } while (files.FindNext(search.Get(), found));
     return deleted;

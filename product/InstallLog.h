@@ -15,6 +15,7 @@
 #include <vector>
 
 #include "platform/System.h"
+#include "product/Place.h"
 
 namespace product {
 
@@ -44,6 +45,11 @@ inline constexpr std::array<LogTag, 8> kLogTags{{
 
 // The tag of a kind, as the table gives it.
 [[nodiscard]] std::string_view TagOf(LogEntryKind kind);
+
+// True when the install log's path in the folder fits in a path buffer: the
+// folder, a "\" unless it ends in one, and the log's name, in at most 259
+// bytes. A folder that fails cannot hold an installation.
+[[nodiscard]] bool InstallLogFitsIn(platform::CodePage& codePage, const std::string& folder);
 
 // The size of the line buffer: a line is read in pieces of at most 511 bytes.
 inline constexpr std::size_t kLogLineBuffer = 512;
@@ -104,10 +110,6 @@ bool AppendLogLine(platform::System& system, const std::string& logPath, const s
 [[nodiscard]] std::string SplitRemovalOperand(platform::CodePage& codePage, std::string_view line,
                                               std::string_view tag);
 
-// True when the two paths name one place: the same full canonical path
-// (see path::CanonicalPath), or, where both can be opened, the same
-// file or folder (an 8.3 name, a link).
-[[nodiscard]] bool SamePlace(platform::System& system, const std::string& a, const std::string& b);
 // True when the path lies strictly below the folder: canonically, or
 // through one of its parent folders that is the folder's same place.
 [[nodiscard]] bool IsInsidePlace(platform::System& system, const std::string& path, const std::string& folder);

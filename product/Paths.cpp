@@ -212,10 +212,6 @@ std::string WithoutTrailingBackslash(platform::CodePage& codePage, std::string_v
     return trimmed;
 }
 
-bool SamePath(platform::CodePage& codePage, std::string_view a, std::string_view b) {
-    return text::EqualsNoCase(codePage, WithoutTrailingBackslash(codePage, a), WithoutTrailingBackslash(codePage, b));
-}
-
 bool IsBelowFolder(platform::CodePage& codePage, std::string_view path, std::string_view folder) {
     // Both in their full canonical forms, so that no other spelling of a
     // folder (a doubled separator, a trailing dot, ".." parts) passes for a

@@ -38,12 +38,13 @@ namespace product::path {
                                    std::string_view currentFolder);
 
 // FullPath with its letters folded to lower case in the code page: two
-// spellings of one path give the same text.
+// spellings of one path give the same text. Whether two paths are the same
+// place is decided by product::SamePlace (product/Place.h), which starts here.
 [[nodiscard]] std::string CanonicalPath(platform::CodePage& codePage, std::string_view path,
                                         std::string_view currentFolder);
 
-// True when two paths name the same place by the text alone (see
-// CanonicalPath), without asking the file system.
+// True when two paths have the same canonical path: the first half of
+// product::SamePlace, for a caller that keeps the identities it has asked for.
 [[nodiscard]] bool SameCanonicalPath(platform::CodePage& codePage, std::string_view a, std::string_view b,
                                      std::string_view currentFolder);
 
@@ -81,9 +82,6 @@ namespace product::path {
 
 // The path without one trailing "\".
 [[nodiscard]] std::string WithoutTrailingBackslash(platform::CodePage& codePage, std::string_view path);
-
-// Equal paths apart from letter case and a trailing "\".
-[[nodiscard]] bool SamePath(platform::CodePage& codePage, std::string_view a, std::string_view b);
 
 // The path lies strictly below the folder, both in their canonical forms
 // (see CanonicalPath): the text alone, without asking the file system.

@@ -6,12 +6,14 @@
 #include <cstddef>
 #include <string>
 
+#include "platform/PathLimits.h"
 #include "platform/System.h"
 
 namespace product {
 
-// The registry string buffer: a value of at most 259 characters and its zero.
-inline constexpr std::size_t kRegStringBuffer = 260;
+// The registry string buffer: a value of at most 259 characters and its
+// zero, the size of a path buffer, since the values read are paths.
+inline constexpr std::size_t kRegStringBuffer = platform::kPathBufferBytes;
 
 // The text of one registry value (an empty name is the key's default
 // value), whatever its type; empty when the key cannot be opened, the value

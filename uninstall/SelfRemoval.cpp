@@ -1,6 +1,8 @@
 #include "uninstall/SelfRemoval.h"
 
+#include "platform/PathLimits.h"
 #include "product/Paths.h"
+#include "product/Place.h"
 #include "product/RestartOperations.h"
 #include "res/ResourceIds.h"
 #include "product/InstallLog.h"
@@ -16,8 +18,8 @@ constexpr std::uint32_t kFirstStageWaitMs = 1000;
 // The running program's path; empty when it does not fit in the buffer
 // (asked with one byte more, a path that fits comes back whole).
 std::string OwnPath(platform::System& system) {
-    const std::string path = system.env.ModuleFileName(kSelfPathBuffer + 1);
-    return path.size() < kSelfPathBuffer ? path : std::string();
+    const std::string path = system.env.ModuleFileName(platform::kPathBufferBytes + 1);
+    return platform::FitsInPathBuffer(path.size()) ? path : std::string();
 }
 
 // The copy's own file goes at the next system start, and only when it is
@@ -95,13 +97,13 @@ product::Outcome PlanRemoval(platform::System& system, const product::SetupState
 product::Outcome RelaunchFromTemp(platform::System& system, const product::SetupState& state) {
     // 1-2. A new temporary file.
     const std::string tempFolder = system.files.GetTempPath();
-    if (tempFolder.empty() || tempFolder.size() >= kSelfPathBuffer) return product::EndNormally(kRelaunchFailed);
+    if (tempFolder.empty() || !platform::FitsInPathBuffer(tempFolder.size())) return product::EndNormally(kRelaunchFailed);
     const std::optional<std::string> tempFile = system.files.GetTempFileName(tempFolder, kTempPrefix);
     if (!tempFile) return product::EndNormally(kRelaunchFailed);
 
     // 3-4. The program copied onto it.
     const std::string ownPath = OwnPath(system);
-    const bool copied = tempFile->size() < kSelfPathBuffer && !ownPath.empty() &&
+    const bool copied = platform::FitsInPathBuffer(tempFile->size()) && !ownPath.empty() &&
                         system.files.CopyFile(ownPath, *tempFile, platform::IfExists::Overwrite);
 
     // 5-7. The copy started; the first stage ends there.

@@ -10,15 +10,13 @@
 #include <string>
 #include <vector>
 
+#include "platform/System.h"
 #include "product/Outcome.h"
 #include "product/Product.h"
 #include "product/SetupState.h"
-#include "platform/System.h"
 
 namespace uninstall {
 
-// Paths are handled in buffers of this size: at most 259 characters.
-inline constexpr std::size_t kSelfPathBuffer = 260;
 // The prefix of the temporary file that receives the copy.
 inline constexpr const char* kTempPrefix = "uni";
 // The exit code of a first stage whose temporary copy could not be made or

@@ -5,12 +5,14 @@
 #include <utility>
 #include <cstdint>
 
+#include "platform/Text.h"
+#include "product/InstallLog.h"
 #include "product/Paths.h"
+#include "product/Place.h"
+#include "product/Product.h"
 #include "product/Registration.h"
 #include "product/Product.h"
 #include "product/RestartOperations.h"
-#include "platform/Text.h"
-#include "product/InstallLog.h"
 #include "uninstall/RegistryCleanup.h"
 
 namespace uninstall {

@@ -2,9 +2,11 @@
 
 #include <algorithm>
 
-#include "product/Paths.h"
-#include "product/Product.h"
 #include "platform/Text.h"
+#include "product/InstallLog.h"
+#include "product/Paths.h"
+#include "product/Place.h"
+#include "product/Product.h"
 #include "res/ResourceIds.h"
 
 namespace wizard {
@@ -13,8 +15,6 @@ namespace text = platform::text;
 
 namespace {
 
-// The longest path that the installation can make (a 260-byte buffer).
-constexpr std::size_t kMaxPath = 259;
 // The executables of the old versions 4 and 5, beside which this one may not go.
 constexpr const char* kOldVersionExecutables[] = {"LumApp.exe", "LumApp5.exe"};
 
@@ -42,17 +42,6 @@ bool HoldsOldVersion(platform::System& system, const std::string& folder) {
 bool NeedsProductFolder(platform::System& system, const std::string& folder) {
     if (IsDriveRoot(folder)) return true;
     return !Holds(system, folder, product::kProductExecutable) && CountFolderEntries(system, folder) != 0;
-}
-
-bool LeavesRoomForInstallLog(const std::string& folder) {
-    return folder.size() + 1 + std::string(product::kInstallLogName).size() <= kMaxPath;
-}
-
-// The key under which a folder's subfolders are recorded: lower case, no
-// trailing backslash.
-std::string FolderKey(platform::CodePage& codePage, std::string folder) {
-    if (text::EndsWithChar(codePage, folder, '\\')) folder.pop_back();
-    return text::ToLower(codePage, folder);
 }
 
 // Calls visit with every entry of the folder but "." and "..".
@@ -92,7 +81,7 @@ BrowsedFolder DecideBrowsedFolder(platform::System& system, const std::string& c
     if (HoldsOldVersion(system, chosen)) return {FolderChoice::OldVersion, {}};
     std::string folder = chosen;
     if (NeedsProductFolder(system, folder)) folder = product::path::Join(system.codePage, folder, product::kProductFolderName);
-    if (!LeavesRoomForInstallLog(folder)) return {FolderChoice::Invalid, {}};
+    if (!product::InstallLogFitsIn(system.codePage, folder)) return {FolderChoice::Invalid, {}};
     return {FolderChoice::Take, folder};
 }
 
@@ -117,7 +106,7 @@ std::string ForDisplay(platform::CodePage& codePage, const std::string& text) {
 }
 
 void NewFolderWatch::Selected(platform::System& system, const std::string& folder) {
-    const std::string key = FolderKey(system.codePage, folder);
+    const std::string key = product::PlaceOf(system, folder).canonical;
     if (seen_.contains(key)) return;
     Seen& seen = seen_[key];
     seen.folder = folder;
@@ -145,7 +134,7 @@ std::vector<std::string> NewFolderWatch::FoldersMadeWhileOpen(platform::System& 
 bool NewFolderWatch::MadeWhileOpen(platform::System& system, const std::string& folder) const {
     const std::vector<std::string> made = FoldersMadeWhileOpen(system);
     return std::any_of(made.begin(), made.end(), [&](const std::string& candidate) {
-        return product::path::SameCanonicalPath(system.codePage, candidate, folder, "");
+        return product::SamePlace(system, candidate, folder);
     });
 }
 

@@ -8,8 +8,8 @@
 #include <string>
 #include <vector>
 
-#include "product/SetupState.h"
 #include "platform/System.h"
+#include "product/SetupState.h"
 
 namespace wizard {
 
@@ -66,7 +66,7 @@ private:
         std::string folder;                   // as selected
         std::vector<std::string> subfolders;  // lower case
     };
-    std::map<std::string, Seen> seen_;  // by lower-case folder path
+    std::map<std::string, Seen> seen_;  // by canonical folder path (Place::canonical)
 };
 
 }  // namespace wizard

@@ -7,9 +7,9 @@
 #include <span>
 #include <string>
 
-#include "product/SetupState.h"
 #include "framework/Dialog.h"
 #include "platform/System.h"
+#include "product/SetupState.h"
 #include "wizard/Destination.h"
 
 namespace wizard {

@@ -3,12 +3,11 @@
 #include <string_view>
 #include <vector>
 
-#include "product/Product.h"
-#include "product/SetupState.h"
-#include "install/Detection.h"
-#include "product/Registration.h"
-#include "install/Shortcuts.h"
+#include "install/InstallDriver.h"
 #include "platform/Text.h"
+#include "product/Product.h"
+#include "product/Registration.h"
+#include "product/SetupState.h"
 #include "res/ResourceIds.h"
 
 namespace wizard {
@@ -129,7 +128,7 @@ GroupCheck CheckGroupName(platform::System& system, const std::string& typed) {
     for (const std::string& part : parts) {
         if (!IsUsablePart(system.codePage, part)) return check;
     }
-    if (!install::GroupLinksFit(system, check.name)) return check;
+    if (!install::GroupShortcutsFit(system, check.name)) return check;
     if (IsStartupFolder(system, check.name)) return check;
     check.verdict = GroupVerdict::Accepted;
     return check;

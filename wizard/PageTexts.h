@@ -3,8 +3,8 @@
 
 #include <string>
 
-#include "product/SetupState.h"
 #include "platform/System.h"
+#include "product/SetupState.h"
 
 namespace wizard {
 

@@ -1,6 +1,6 @@
 #include "wizard/SetupDlg.h"
 
-#include "install/InstallProcedure.h"
+#include "install/InstallDriver.h"
 #include "res/ResourceIds.h"
 #include "wizard/FolderDlg.h"
 #include "wizard/OptionsPages.h"
@@ -148,7 +148,7 @@ void CSetupDlg::RunInstallation() {
 
     // 4. The installation takes the thread until it is done.
     m_bInstalling = true;
-    install::InstallProduct(system_, state_);
+    install::InstallFromWizard(system_, state_);
     m_bInstalling = false;
 
     // 5. to 8. The finished page. Input typed while the thread was busy is

@@ -10,9 +10,9 @@
 #include <span>
 #include <string>
 
-#include "product/SetupState.h"
 #include "framework/Dialog.h"
 #include "platform/System.h"
+#include "product/SetupState.h"
 
 namespace wizard {
 

@@ -5,9 +5,9 @@
 
 #include <string>
 
-#include "product/SetupState.h"
 #include "framework/Dialog.h"
 #include "platform/System.h"
+#include "product/SetupState.h"
 
 namespace wizard {
 

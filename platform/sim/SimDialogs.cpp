@@ -4,6 +4,7 @@
 #include <cstdio>
 #include <utility>
 
+#include "platform/PathLimits.h"
 #include "platform/sim/SimUi.h"
 #include "res/ResourceTables.h"
 
@@ -18,7 +19,6 @@ constexpr std::uint32_t kButtonKindMask = RES_BS_TYPEMASK;
 constexpr std::uint32_t kCheckBox = RES_BS_AUTOCHECKBOX;
 constexpr std::uint32_t kRadioButton = RES_BS_AUTORADIOBUTTON;
 constexpr std::uint32_t kGroupBox = RES_BS_GROUPBOX;
-constexpr std::size_t kMaxPath = 260;
 
 // The dialog base units of the templates' font, MS Sans Serif at 8 points:
 // a dialog unit is a quarter of the average character width horizontally
@@ -353,6 +353,24 @@ bool SimDialogs::Show(Window window, bool show) {
         focus_ = FirstTabStop(TopLevel(window));
     }
     return wasVisible;
+}
+
+Window SimDialogs::GetNextSibling(Window window) {
+    const SimWindow* at = Get(window);
+    const SimWindow* parent = at == nullptr ? nullptr : Get(at->parent);
+    if (parent == nullptr) return 0;
+    const auto it = std::find(parent->children.begin(), parent->children.end(), window);
+    return it == parent->children.end() || std::next(it) == parent->children.end() ? 0 : *std::next(it);
+}
+
+std::uint32_t SimDialogs::GetStyle(Window window) {
+    const SimWindow* found = Get(window);
+    return found == nullptr ? 0 : found->style;
+}
+
+bool SimDialogs::IsRadioButton(Window window) {
+    const SimWindow* found = Get(window);
+    return found != nullptr && IsButton(*found) && (found->style & kButtonKindMask) == kRadioButton;
 }
 
 bool SimDialogs::IsVisible(Window window) {
@@ -795,7 +813,7 @@ void SimDialogs::SetBrowserSelection(Window browser, const std::string& path) {
 
 std::optional<std::string> SimDialogs::PathFromItemList(platform::ItemList items) {
     const auto found = items_.find(items);
-    if (found == items_.end() || !found->second || found->second->size() >= kMaxPath) return std::nullopt;
+    if (found == items_.end() || !found->second || !platform::FitsInPathBuffer(found->second->size())) return std::nullopt;
     return found->second;
 }
 

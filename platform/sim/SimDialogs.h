@@ -177,6 +177,9 @@ public:
     bool EndDialog(platform::Window dialog, platform::DialogResult result) override;
     bool DestroyWindow(platform::Window window) override;
     platform::Window GetItem(platform::Window dialog, int id) override;
+    platform::Window GetNextSibling(platform::Window window) override;
+    std::uint32_t GetStyle(platform::Window window) override;
+    bool IsRadioButton(platform::Window window) override;
     std::string GetText(platform::Window window) override;
     bool SetText(platform::Window window, const std::string& text) override;
     bool Show(platform::Window window, bool show) override;

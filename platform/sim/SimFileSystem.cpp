@@ -339,35 +339,45 @@ SimFileSystem::Lookup SimFileSystem::Resolve(const Path& path) const {
         return found;
     }
     for (std::size_t i = 0; i + 1 < path.parts.size(); ++i) {
-        auto child = folder->children.find(Key(path.parts[i]));
+        Node* child = ChildNamed(*folder, path.parts[i]);
         if (!IsValidName(Characters(path.parts[i]))) {
             found.error = kInvalidName;
             return found;
         }
-        if (child == folder->children.end() || !child->second->directory) {
+        if (child == nullptr || !child->directory) {
             found.error = err::PathNotFound;
             return found;
         }
-        folder = child->second.get();
+        folder = child;
     }
     found.leaf = path.parts.back();
     if (!IsValidName(Characters(found.leaf))) {
         found.error = kInvalidName;
         return found;
     }
-    auto child = folder->children.find(Key(found.leaf));
-    if (child == folder->children.end()) {
+    Node* child = ChildNamed(*folder, found.leaf);
+    if (child == nullptr) {
         found.folder = folder;
         found.error = err::FileNotFound;
         return found;
     }
-    if (!child->second->directory && path.trailingSeparator) {
+    if (!child->directory && path.trailingSeparator) {
         found.error = err::PathNotFound;  // a file named as if it were a folder
         return found;
     }
     found.folder = folder;
-    found.node = child->second.get();
+    found.node = child;
     return found;
+}
+
+SimFileSystem::Node* SimFileSystem::ChildNamed(const Node& folder, const std::string& name) const {
+    const std::string key = Key(name);
+    if (auto child = folder.children.find(key); child != folder.children.end()) return child->second.get();
+    if (!shortNames_) return nullptr;
+    for (const auto& [childKey, child] : folder.children) {
+        if (Key(ShortName(child->name)) == key) return child.get();
+    }
+    return nullptr;
 }
 
 bool SimFileSystem::IsCurrentFolder(const Node& node) const { return Resolve(currentFolder_).node == &node; }
@@ -895,6 +905,25 @@ std::optional<std::string> SimFileSystem::GetTempFileName(const std::string& fol
     }
     Fail(err::FileExists);
     return std::nullopt;
+}
+
+std::string SimFileSystem::ShortPathName(const std::string& path) {
+    if (Injected("GetShortPathName")) return {};
+    const std::optional<Path> split = Split(path);
+    if (!split || Resolve(*split).node == nullptr) {
+        Fail(split ? Resolve(*split).error : err::PathNotFound);
+        return {};
+    }
+    const auto drive = drives_.find(split->drive);
+    std::string shortPath = std::string(1, split->drive) + ":";
+    const Node* folder = drive->second.get();
+    for (const std::string& part : split->parts) {
+        folder = ChildNamed(*folder, part);
+        shortPath += "\\" + (shortNames_ ? ShortName(folder->name) : folder->name);
+    }
+    if (split->parts.empty() || split->trailingSeparator) shortPath += "\\";
+    if (!platform::FitsInPathBuffer(shortPath.size())) return {};
+    return shortPath;
 }
 
 std::string SimFileSystem::GetCurrentDirectory() {

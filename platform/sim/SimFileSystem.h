@@ -32,6 +32,8 @@
 //   also finds "a.txtx" on Windows and Wine) are modelled when a test turns
 //   them on (SetShortNameMatching): a long name's short name is the first
 //   six letters of its base, "~1", and the first three of its extension.
+//   With them on, a path may also spell a part by its short name, and
+//   ShortPathName spells every part by it.
 // - Restart-time operations are queued by MoveFileAtRestart and carried out
 //   by Reboot, after the "rename" section of WININIT.INI (as wineboot does).
 // - Profile files are ordinary files of text, so a test reads WININIT.INI
@@ -51,6 +53,7 @@
 
 #include "platform/CodePage.h"
 #include "platform/FileSystem.h"
+#include "platform/PathLimits.h"
 #include "platform/sim/Faults.h"
 
 namespace sim {
@@ -146,6 +149,7 @@ public:
                              const std::string& lines) override;
     std::string GetTempPath() override;
     std::optional<std::string> GetTempFileName(const std::string& folder, const std::string& prefix) override;
+    std::string ShortPathName(const std::string& path) override;
     std::string GetCurrentDirectory() override;
     bool SetCurrentDirectory(const std::string& path) override;
     std::string GetWindowsDirectory() override;
@@ -205,6 +209,8 @@ private:
     [[nodiscard]] std::string FullPath(const Path& path) const;
     [[nodiscard]] std::string Key(const std::string& name) const;
     [[nodiscard]] static std::string ShortName(const std::string& name);
+    // The child of that name, or (with short names on) of that 8.3 name; none when missing.
+    [[nodiscard]] Node* ChildNamed(const Node& folder, const std::string& name) const;
     [[nodiscard]] std::vector<std::string> Characters(const std::string& text) const;
     [[nodiscard]] bool IsCurrentFolder(const Node& node) const;
     [[nodiscard]] long SharingError(const Node& node, Access access) const;

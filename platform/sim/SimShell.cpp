@@ -1,12 +1,14 @@
 #include "platform/sim/SimShell.h"
 
+#include "platform/PathLimits.h"
+
 namespace sim {
 
 namespace {
 
 // The longest path that SetPath keeps, that a save takes and that GetPath
 // and GetWorkingDirectory give back: MAX_PATH with its zero.
-constexpr std::size_t kMaxLinkPath = 259;
+constexpr std::size_t kMaxLinkPath = platform::kMaxPathLength;
 // What GetDescription gives back into a buffer of INFOTIPSIZE bytes.
 constexpr std::size_t kMaxDescriptionRead = 1023;
 constexpr std::intptr_t kShellExecuteOk = 42;

@@ -70,6 +70,16 @@ bool Win32Dialogs::DestroyWindow(Window window) { return ::DestroyWindow(AsHwnd(
 
 Window Win32Dialogs::GetItem(Window dialog, int id) { return AsWindow(GetDlgItem(AsHwnd(dialog), id)); }
 
+Window Win32Dialogs::GetNextSibling(Window window) { return AsWindow(GetWindow(AsHwnd(window), GW_HWNDNEXT)); }
+
+std::uint32_t Win32Dialogs::GetStyle(Window window) {
+    return static_cast<std::uint32_t>(GetWindowLongA(AsHwnd(window), GWL_STYLE));
+}
+
+bool Win32Dialogs::IsRadioButton(Window window) {
+    return (SendMessageA(AsHwnd(window), WM_GETDLGCODE, 0, 0) & DLGC_RADIOBUTTON) != 0;
+}
+
 std::string Win32Dialogs::GetText(Window window) {
     const int length = GetWindowTextLengthA(AsHwnd(window));
     if (length <= 0) return {};

@@ -14,6 +14,9 @@ public:
     bool EndDialog(Window dialog, DialogResult result) override;
     bool DestroyWindow(Window window) override;
     Window GetItem(Window dialog, int id) override;
+    Window GetNextSibling(Window window) override;
+    std::uint32_t GetStyle(Window window) override;
+    bool IsRadioButton(Window window) override;
     std::string GetText(Window window) override;
     bool SetText(Window window, const std::string& text) override;
     bool Show(Window window, bool show) override;

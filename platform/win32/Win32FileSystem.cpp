@@ -174,6 +174,11 @@ std::optional<std::string> Win32FileSystem::GetTempFileName(const std::string& f
     return std::string(buffer.data());
 }
 
+std::string Win32FileSystem::ShortPathName(const std::string& path) {
+    std::vector<char> buffer(MAX_PATH, '\0');
+    return FromBuffer(buffer, ::GetShortPathNameA(path.c_str(), buffer.data(), static_cast<DWORD>(buffer.size())));
+}
+
 std::string Win32FileSystem::GetCurrentDirectory() {
     std::vector<char> buffer(MAX_PATH, '\0');
     return FromBuffer(buffer, GetCurrentDirectoryA(static_cast<DWORD>(buffer.size()), buffer.data()));

@@ -39,6 +39,7 @@ public:
                              const std::string& lines) override;
     std::string GetTempPath() override;
     std::optional<std::string> GetTempFileName(const std::string& folder, const std::string& prefix) override;
+    std::string ShortPathName(const std::string& path) override;
     std::string GetCurrentDirectory() override;
     bool SetCurrentDirectory(const std::string& path) override;
     std::string GetWindowsDirectory() override;

@@ -171,6 +171,27 @@ INSTANTIATE_TEST_SUITE_P(Uninstall, RemovalTest, testing::Values(Arch::Win32, Ar
 
 // --- What the user sees --------------------------------------------------------------------
 
+// The uninstaller started from the registered installation folder under its
+// 8.3 name takes that folder for its own and removes the product.
+TEST(ShortNameUninstallTest, TheUninstallerStartedThroughTheFoldersShortNameRemovesTheProduct) {
+    WinePrefix prefix(Arch::Win32);
+    ASSERT_NO_FATAL_FAILURE(PrepareSetupFolder(prefix));
+    RunResult setup = RunSilentSetup(prefix, {});
+    ASSERT_EQ(setup.exitCode, 0) << Describe(setup);
+    const std::string installDir = DefaultInstallDir(Arch::Win32);
+
+    // The folder's 8.3 name as Wine gives it (GetShortPathName).
+    RunResult shortName = prefix.Run("C:\\windows\\system32\\winepath.exe", {"-s", installDir}, 60);
+    ASSERT_EQ(shortName.exitCode, 0) << Describe(shortName);
+    const std::string shortDir = shortName.output.substr(0, shortName.output.find_first_of("\r\n"));
+    ASSERT_TRUE(shortDir.starts_with("C:\\") && shortDir.find(' ') == std::string::npos && shortDir != installDir)
+        << shortDir;
+
+    ASSERT_NO_FATAL_FAILURE(RunUninstaller(prefix, shortDir));
+    EXPECT_FALSE(prefix.Exists(installDir)) << "the installation folder stayed";
+    EXPECT_FALSE(prefix.RegQuery("HKLM\\SOFTWARE\\Orvane\\Lumetra 6", "Path").has_value());
+}
+
 TEST(InteractiveUninstallTest, AsksFirstThenTheTemporaryCopySaysItIsDoneAndBothStagesEndWithZero) {
     WinePrefix prefix(Arch::Win32, Screen::Xvfb);
     ASSERT_NO_FATAL_FAILURE(PrepareSetupFolder(prefix));

@@ -10,6 +10,7 @@
 
 #include "platform/sim/Machine.h"
 #include "tests/contract/VersionImage.h"
+#include "tests/unit/RestartFixtures.h"
 
 namespace {
 
@@ -23,9 +24,6 @@ constexpr const char* kWininit = "C:\\windows\\WININIT.INI";
 
 std::string Source(const std::string& name) { return std::string(kSourceDir) + "\\" + name; }
 std::string Installed(const std::string& name) { return std::string(kInstallDir) + "\\" + name; }
-
-// One restart-time operation as the simulation records it, for comparisons.
-std::string Describe(const sim::RestartOperation& op) { return op.to ? op.from + " -> " + *op.to : "delete " + op.from; }
 
 class FileDeploymentTest : public ::testing::Test {
 protected:
@@ -45,16 +43,8 @@ protected:
         install::DeployManifest(system, state, kManifest);
     }
     [[nodiscard]] std::optional<std::string> Text(const std::string& path) const { return machine.files.FileText(path); }
-    [[nodiscard]] std::vector<std::string> Pending() const {
-        std::vector<std::string> ops;
-        for (const auto& op : machine.files.PendingRestartOperations()) ops.push_back(Describe(op));
-        return ops;
-    }
-    [[nodiscard]] std::string Wininit() {
-        std::string lines;
-        const std::uint32_t length = system.files.GetProfileSection("WININIT.INI", "rename", 16384, lines);
-        return lines.substr(0, length);
-    }
+    [[nodiscard]] std::vector<std::string> Pending() const { return fixtures::PendingRestartOperations(machine); }
+    [[nodiscard]] std::string Wininit() { return fixtures::WininitRenameSection(system); }
 
     sim::Machine machine;
     platform::System& system = machine.System();

@@ -6,8 +6,8 @@
 #include <cstdint>
 #include <string>
 
-#include "product/SetupState.h"
 #include "platform/sim/Machine.h"
+#include "product/SetupState.h"
 
 namespace fixtures {
 

@@ -7,8 +7,8 @@
 #include <string>
 #include <vector>
 
-#include "product/Paths.h"
 #include "platform/sim/Machine.h"
+#include "product/Paths.h"
 
 namespace {
 

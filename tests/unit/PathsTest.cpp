@@ -124,10 +124,10 @@ TEST(Paths, ARelativePathBelowAShareKeepsTheShareAsItsRoot) {
 TEST(Paths, TheCanonicalPathFoldsLetterCaseButNoSecondByteOfADoubleByteCharacter) {
     sim::SimCodePage codePage;
     EXPECT_EQ(CanonicalPath(codePage, "c:/DOWNLOADS/lum/", kCurrent), "c:\\downloads\\lum");
-    EXPECT_TRUE(product::path::SameCanonicalPath(codePage, ".", "C:\\DOWNLOADS\\..\\Downloads\\Lum.", kCurrent));
+    EXPECT_EQ(CanonicalPath(codePage, ".", kCurrent), CanonicalPath(codePage, "C:\\DOWNLOADS\\..\\Downloads\\Lum.", kCurrent));
     codePage.Use(932);
-    EXPECT_FALSE(product::path::SameCanonicalPath(codePage, "C:\\\x83\x41", "C:\\\x83\x61", kCurrent));
-    EXPECT_TRUE(product::path::SameCanonicalPath(codePage, "C:\\\x83\x41\\A", "c:\\\x83\x41\\a", kCurrent));
+    EXPECT_NE(CanonicalPath(codePage, "C:\\\x83\x41", kCurrent), CanonicalPath(codePage, "C:\\\x83\x61", kCurrent));
+    EXPECT_EQ(CanonicalPath(codePage, "C:\\\x83\x41\\A", kCurrent), CanonicalPath(codePage, "c:\\\x83\x41\\a", kCurrent));
 }
 
 // A full path names a local drive's folder or a share's; a device path or

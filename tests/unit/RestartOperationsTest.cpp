@@ -10,6 +10,7 @@
 #include <vector>
 
 #include "platform/sim/Machine.h"
+#include "tests/unit/RestartFixtures.h"
 
 namespace {
 
@@ -18,17 +19,8 @@ constexpr const char* kWininit = "C:\\windows\\WININIT.INI";
 class RestartOperationsTest : public ::testing::Test {
 protected:
     [[nodiscard]] std::optional<std::string> Text(const std::string& path) const { return machine.files.FileText(path); }
-    [[nodiscard]] std::vector<std::string> Pending() const {
-        std::vector<std::string> ops;
-        for (const auto& op : machine.files.PendingRestartOperations())
-            ops.push_back(op.to ? op.from + " -> " + *op.to : "delete " + op.from);
-        return ops;
-    }
-    [[nodiscard]] std::string Wininit() {
-        std::string lines;
-        const std::uint32_t length = system.files.GetProfileSection("WININIT.INI", "rename", 16384, lines);
-        return lines.substr(0, length);
-    }
+    [[nodiscard]] std::vector<std::string> Pending() const { return fixtures::PendingRestartOperations(machine); }
+    [[nodiscard]] std::string Wininit() { return fixtures::WininitRenameSection(system); }
 
     sim::Machine machine;
     platform::System& system = machine.System();

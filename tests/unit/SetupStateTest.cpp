@@ -1,8 +1,8 @@
 // NormalizePath on single- and double-byte code pages.
 #include <gtest/gtest.h>
 
-#include "product/SetupState.h"
 #include "platform/sim/SimCodePage.h"
+#include "product/SetupState.h"
 
 namespace {
 

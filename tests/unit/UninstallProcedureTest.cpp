@@ -223,6 +223,32 @@ TEST(UninstallFolder, AFolderOtherThanTheRegisteredInstallationChangesNothing) {
     EXPECT_FALSE(run.m.files.Exists(kInstallDir));
 }
 
+// The registered folder under its 8.3 name is the same place: the
+// uninstaller started through it removes the product.
+TEST(MayUninstallFolder, TheRegisteredFolderUnderItsShortNameIsTaken) {
+    InstalledMachine run;
+    run.m.files.SetShortNameMatching(true);
+    const std::string shortName = run.m.files.ShortPathName(kInstallDir);
+    ASSERT_EQ(shortName, "C:\\PROGRA~1\\LUMETR~1");
+    const struct {
+        std::string folder;
+        bool registered;
+    } cases[] = {
+        {shortName + "\\", true},
+        {"C:/Program Files/Lumetra 6/", true},
+        {"c:\\program files\\LUMETRA 6\\", true},
+        {std::string(kInstallDir) + ".", true},
+        {std::string(fixtures::kSetupFolder) + "\\", false},
+        {"C:\\Program Files\\Lumetra 5\\", false},
+        {"C:\\PROGRA~1\\", false},
+    };
+    for (const auto& c : cases)
+        EXPECT_EQ(uninstall::MayUninstallFolder(run.system, c.folder), c.registered) << c.folder;
+
+    uninstall::UninstallFolder(run.system, shortName + "\\");
+    EXPECT_FALSE(run.m.files.Exists(kInstallDir));
+}
+
 // Which folders the uninstaller may take: the registered one under any
 // spelling, a share among them; with nothing registered, only a folder that
 // an installation wrote its log into.
