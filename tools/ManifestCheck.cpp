@@ -303,6 +303,17 @@ std::optional<std::vector<const ReleaseEntry*>> ManifestChecker::Sources(const E
     }
     const std::string folder = FolderOf(halves.source);
     const std::string mask = NameOf(halves.source);
+    // A plain name is looked up, not compared with every name of its folder:
+    // a folder of 100,000 files has as many such lines.
+    if (!HasWildcards(mask)) {
+        const ReleaseEntry* file = release_.Find(halves.source);
+        if (file == nullptr || file->folder) {
+            Error(entry.line, column, Quote(halves.source) + (file ? " is a folder" : " matches no file of the release folder") +
+                                          ": nothing is installed");
+            return std::nullopt;
+        }
+        return std::vector<const ReleaseEntry*>{file};
+    }
     std::vector<const ReleaseEntry*> files;
     for (std::size_t index : release_.Children(folder)) {
         const ReleaseEntry& candidate = release_.entries[index];
