@@ -11,6 +11,8 @@ namespace {
 
 constexpr std::size_t kMessageBufferSize = 256;
 constexpr std::uint32_t kFirstStageWaitMs = 1000;
+// The temporary copy is read back in pieces of this size.
+constexpr std::size_t kCopyReadChunk = 65536;
 
 // The running program's path; empty when it does not fit in the buffer
 // (asked with one byte more, a path that fits comes back whole).
@@ -44,6 +46,20 @@ bool IsFirstStagePath(platform::CodePage& codePage, const std::string& path) {
     return app::path::IsAbsoluteLocalPath(codePage, path) && FolderPart(codePage, path).size() < path.size();
 }
 
+// True when the held file holds exactly the bytes of the program at ownPath.
+bool HoldsThisProgram(platform::System& system, platform::HeldFileHandle held, const std::string& ownPath) {
+    const std::optional<std::string> own = system.files.ReadFile(ownPath);
+    if (!own) return false;
+    std::string copy;
+    for (;;) {
+        const std::optional<std::string> chunk = system.files.ReadHeld(held, kCopyReadChunk);
+        if (!chunk) return false;
+        if (chunk->empty()) return copy == *own;
+        copy += *chunk;
+        if (copy.size() > own->size()) return false;
+    }
+}
+
 // The framework's message box: the application title, an OK button and the
 // warning icon that the framework adds to a notice without one.
 void TellUninstalled(platform::System& system) {
@@ -72,16 +88,23 @@ app::Outcome RelaunchFromTemp(platform::System& system, const app::SetupState& s
     const std::optional<std::string> tempFile = system.files.GetTempFileName(tempFolder, kTempPrefix);
     if (!tempFile) return app::Returned(kRelaunchFailed);
 
-    // 3-4. The program copied onto it.
+    // 3-4. The program copied onto it, then held open so that nobody can
+    // write, rename or delete it until the copy has started from it. Another
+    // process of this user could have replaced the file between the copy
+    // and the hold, so what is held must be this program, byte for byte.
     const std::string ownPath = OwnPath(system);
     const bool copied = tempFile->size() < kSelfPathBuffer && !ownPath.empty() &&
                         system.files.CopyFile(ownPath, *tempFile, platform::IfExists::Overwrite);
+    platform::ScopedHeldFile held(system.files, copied ? system.files.OpenHeld(*tempFile) : platform::HeldFileHandle{});
+    const bool ready = held && HoldsThisProgram(system, held.Get(), ownPath);
 
-    // 5-7. The copy started; the first stage ends there.
-    if (copied && system.processes.StartProgram(RelaunchCommandLine(*tempFile, ownPath, state.silent != 0), ""))
+    // 5-7. The copy started from the held file, which the started program
+    // now holds as its image; the first stage ends there.
+    if (ready && system.processes.StartProgram(RelaunchCommandLine(*tempFile, ownPath, state.silent != 0), ""))
         return app::EndAtOnce(0);
 
     // 8. Nothing runs from the temporary file: it goes.
+    held.Reset();
     (void)system.files.DeleteFile(*tempFile);
     return app::Returned(kRelaunchFailed);
 }

@@ -41,10 +41,13 @@ inline constexpr std::uint32_t kFirstStageDeleteRetryMs = 250;
 
 // The first stage: copies the running program to a new "uni*.tmp" file in
 // the temporary folder and starts it with RelaunchCommandLine; on success
-// the process is to end at once with exit code 0. Returns kRelaunchFailed
-// when a step fails (no temporary folder or file, a path that does not fit
-// in 260 bytes, a failed copy or start); a temporary file made by then is
-// deleted.
+// the process is to end at once with exit code 0. From before the check
+// that the file holds this program until the start, the file is held open
+// so that it cannot be replaced: an elevated uninstaller never starts a
+// file that another process put there. Returns kRelaunchFailed when a step
+// fails (no temporary folder or file, a path that does not fit in 260
+// bytes, a failed copy, hold, check or start); a temporary file made by
+// then is deleted.
 [[nodiscard]] app::Outcome RelaunchFromTemp(platform::System& system, const app::SetupState& state);
 
 // The second stage, with the first stage's path as received in argument 2.
