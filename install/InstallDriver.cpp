@@ -203,8 +203,10 @@ app::Outcome RunInstallDriver(platform::System& system, app::SetupState& state, 
     if (state.silent) {
         if (state.freshInstall) state.allUsers = 1;
         installation = InstallProduct(system, state);
-    } else if (!runWizard()) {
-        return app::Returned(1);
+    } else {
+        const std::optional<Installation> finished = runWizard();
+        if (!finished) return app::Returned(1);
+        installation = *finished;
     }
 
     // 9. The installation folder becomes current.
@@ -219,7 +221,7 @@ app::Outcome RunInstallDriver(platform::System& system, app::SetupState& state, 
     // 11. Product start.
     if (state.runAfter) (void)system.processes.StartProgram(ProductCommandLine(state.installDir), state.installDir);
 
-    // 12. A silent run tells an incomplete installation by its exit code.
+    // 12. An incomplete installation, silent or not, tells so by its exit code.
     if (installation == Installation::Incomplete) return app::EndNormally(kExitIncomplete);
     return app::Returned(0);
 }

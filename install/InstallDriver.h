@@ -7,16 +7,18 @@
 #include <cstddef>
 #include <cstdint>
 #include <functional>
+#include <optional>
 #include <string>
 #include <vector>
 
 #include "app/Outcome.h"
 #include "app/SetupState.h"
+#include "install/InstallProcedure.h"
 #include "platform/System.h"
 
 namespace install {
 
-// The exit codes of a silent installation, for unattended deployment: 0
+// The exit codes of an installation, for unattended deployment: 0
 // when it is complete, kExitDamagedSetup when the setup folder lacks the
 // manifest or a versioned product executable (nothing changed),
 // kExitIncomplete when the installation ran but is not complete (nothing
@@ -52,12 +54,15 @@ std::string ApplyCommandLineOptions(platform::System& system, const std::vector<
 // query after a fresh installation that has one, else the "installed" page.
 [[nodiscard]] std::string WebPageAfterInstall(bool upgrade, const std::string& query);
 
-// The wizard's entry point: runs the modal frame, true when it ended with OK.
-using RunWizard = std::function<bool()>;
+// The wizard's entry point: runs the modal frame, whose last page installs;
+// how complete the installation is when the user finished the wizard after
+// it, none when the wizard was cancelled.
+using RunWizard = std::function<std::optional<Installation>()>;
 
-// Returns 0 when an installation ran, 1 when the user declined a question
-// or cancelled the wizard. A damaged setup ends the process (normally) with
-// exit code 1.
+// Returns 0 when a complete installation ran, 1 when the user declined a
+// question or cancelled the wizard. An incomplete installation, silent or
+// through the wizard, ends the process (normally) with kExitIncomplete, and
+// a damaged setup with kExitDamagedSetup.
 [[nodiscard]] app::Outcome RunInstallDriver(platform::System& system, app::SetupState& state,
                                             const RunWizard& runWizard);
 
