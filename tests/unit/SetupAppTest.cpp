@@ -20,7 +20,8 @@ struct Recorded {
     std::int32_t silentAtFinish = -1;
 };
 
-app::Handovers RecordingHandovers(Recorded& r, app::SetupState& state, bool closeResult = true,
+app::Handovers RecordingHandovers(Recorded& r, app::SetupState& state,
+                                  instances::Closing closeResult = instances::Closing::GoOn,
                                   int installResult = 0) {
     app::Handovers h;
     h.closeRunningInstances = [&r, closeResult](bool installMode, const std::vector<std::string>&,
@@ -148,7 +149,7 @@ TEST(StartUp, DeclinedRunningCopiesEndsWithTrueAndNoHandOver) {
     machine.env.SetProgram("C:\\Temp\\setup.exe");
     app::SetupState state;
     Recorded r;
-    app::CSetupApp application(machine.System(), state, RecordingHandovers(r, state, /*closeResult=*/false));
+    app::CSetupApp application(machine.System(), state, RecordingHandovers(r, state, instances::Closing::Declined));
 
     EXPECT_TRUE(application.InitInstance());
     EXPECT_EQ(r.closeCalls, 1);
@@ -161,7 +162,7 @@ TEST(StartUp, InstallDriverResultBecomesTheHookResult) {
         machine.env.SetProgram("C:\\Temp\\setup.exe");
         app::SetupState state;
         Recorded r;
-        app::CSetupApp application(machine.System(), state, RecordingHandovers(r, state, true, driverResult));
+        app::CSetupApp application(machine.System(), state, RecordingHandovers(r, state, instances::Closing::GoOn, driverResult));
         EXPECT_EQ(application.InitInstance(), driverResult != 0) << driverResult;
     }
 }

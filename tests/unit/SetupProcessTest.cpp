@@ -37,7 +37,7 @@ app::Handovers EndingHandovers(platform::System& system, app::Outcome end) {
     auto probe = std::make_shared<CleanupProbe>(system);
     app::Handovers handovers;
     handovers.closeRunningInstances = [probe](bool, const std::vector<std::string>&, const std::string&) {
-        return true;
+        return instances::Closing::GoOn;
     };
     handovers.runInstallDriver = [probe, end] { return end; };
     handovers.relaunchFromTemp = [probe, end] { return end; };
