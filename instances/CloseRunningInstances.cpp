@@ -3,6 +3,7 @@
 #include <cstdio>
 #include <optional>
 
+#include "app/Paths.h"
 #include "app/Product.h"
 #include "platform/Text.h"
 #include "res/ResourceIds.h"
@@ -33,10 +34,10 @@ constexpr auto kCopyAccess = static_cast<platform::ProcessAccess>(
     static_cast<std::uint32_t>(platform::ProcessAccess::QueryLimitedInformation));
 constexpr auto kQueryAccess = platform::ProcessAccess::QueryLimitedInformation;
 
-// The file name of a path: what follows its last "\\".
+// The file name of a path: what follows its last separator.
 std::string FileNameOf(platform::System& system, const std::string& path) {
-    const std::size_t separator = platform::text::FindLastChar(system.codePage, path, '\\');
-    return separator == platform::text::npos ? path : path.substr(separator + 1);
+    const std::size_t separator = app::path::LastSeparator(system.codePage, path);
+    return separator == std::string::npos ? path : path.substr(separator + 1);
 }
 
 // What a process runs from decides what it is. The product's executable is
