@@ -10,7 +10,7 @@ namespace app {
 // The run modes' own operations arrive one by one; until an operation is
 // there, its entry does the least that keeps its contract: nothing is
 // installed, nothing removed, and the run ends without claiming success.
-Handovers BindHandovers([[maybe_unused]] platform::System& system, [[maybe_unused]] SetupState& state,
+Handovers BindHandovers([[maybe_unused]] platform::System& system, [[maybe_unused]] product::SetupState& state,
                         instances::COXInstanceManager& instanceList) {
     Handovers handovers;
     handovers.closeRunningInstances = [&system, &instanceList](bool installMode,

@@ -7,9 +7,9 @@
 #include <string>
 #include <vector>
 
-#include "app/Outcome.h"
-#include "app/SetupState.h"
 #include "instances/CloseRunningInstances.h"
+#include "product/Outcome.h"
+#include "product/SetupState.h"
 #include "instances/InstanceManager.h"
 #include "platform/System.h"
 
@@ -24,18 +24,18 @@ struct Handovers {
     // The whole installing run: returns 0 when an installation ran, 1 when
     // it ended without installing; a damaged setup ends the process
     // normally with exit code 1.
-    std::function<Outcome()> runInstallDriver;
+    std::function<product::Outcome()> runInstallDriver;
     // Starts the temporary copy of the uninstaller and ends the process at
     // once with exit code 0; returns -1 only when the copy cannot be started.
-    std::function<Outcome()> relaunchFromTemp;
+    std::function<product::Outcome()> relaunchFromTemp;
     // Removes the installation of the first-stage uninstaller at that path
     // and ends the process normally with exit code 0.
-    std::function<Outcome(const std::string& firstStagePath)> finishRemoval;
+    std::function<product::Outcome(const std::string& firstStagePath)> finishRemoval;
 };
 
 // The real operations of each run mode, working on this system and state
 // and on the process's membership of the shared instance list.
-[[nodiscard]] Handovers BindHandovers(platform::System& system, SetupState& state,
+[[nodiscard]] Handovers BindHandovers(platform::System& system, product::SetupState& state,
                                       instances::COXInstanceManager& instanceList);
 
 }  // namespace app

@@ -1,6 +1,6 @@
 #include "app/SetupApp.h"
 
-#include "app/Product.h"
+#include "product/Product.h"
 #include "platform/Text.h"
 #include "res/ResourceIds.h"
 
@@ -34,7 +34,7 @@ bool HasSilentFlag(const std::vector<std::string>& arguments) {
 }
 
 bool IsFinishRemoval(const std::vector<std::string>& arguments) {
-    return arguments.size() >= 3 && arguments[1] == kFinishRemovalArgument;
+    return arguments.size() >= 3 && arguments[1] == product::kFinishRemovalArgument;
 }
 
 bool IsInstallMode(platform::CodePage& codePage, const std::vector<std::string>& arguments,
@@ -44,7 +44,7 @@ bool IsInstallMode(platform::CodePage& codePage, const std::vector<std::string>&
            platform::text::npos;
 }
 
-CSetupApp::CSetupApp(platform::System& system, SetupState& state, Handovers handovers)
+CSetupApp::CSetupApp(platform::System& system, product::SetupState& state, Handovers handovers)
     : framework::Application(system), state_(state), handovers_(std::move(handovers)) {}
 
 CSetupApp::~CSetupApp() = default;
@@ -76,20 +76,20 @@ bool CSetupApp::InitInstance() {
     if (closing == instances::Closing::Declined) return true;
     if (closing == instances::Closing::ListBusy) {
         if (!state_.silent) TellListBusy(title);
-        return !EndsProcess(EndNormally(instances::kExitListBusy));
+        return !EndsProcess(product::EndNormally(instances::kExitListBusy));
     }
 
     // 7. Dispatch.
     if (installMode) {
-        const Outcome installed = handovers_.runInstallDriver();
+        const product::Outcome installed = handovers_.runInstallDriver();
         return !EndsProcess(installed) && installed.value != 0;
     }
     (void)EndsProcess(handovers_.relaunchFromTemp());
     return false;
 }
 
-bool CSetupApp::EndsProcess(const Outcome& outcome) {
-    if (outcome.ending == Ending::None) return false;
+bool CSetupApp::EndsProcess(const product::Outcome& outcome) {
+    if (outcome.ending == product::Ending::None) return false;
     requestedEnd_ = outcome;
     return true;
 }
@@ -106,12 +106,12 @@ bool CSetupApp::ConfirmUninstall(const std::string& title) {
 
 ProcessObjects::ProcessObjects(platform::System& system, Handovers handovers)
     : instanceList(system), application(system, state, std::move(handovers)) {
-    ResolveIsWow64Process(state, system.env);
+    product::ResolveIsWow64Process(state, system.env);
 }
 
 ProcessObjects::ProcessObjects(platform::System& system)
     : instanceList(system), application(system, state, BindHandovers(system, state, instanceList)) {
-    ResolveIsWow64Process(state, system.env);
+    product::ResolveIsWow64Process(state, system.env);
 }
 
 namespace {
@@ -120,9 +120,9 @@ namespace {
 // other end returns its code, and the caller's scope destroys the objects.
 int Finish(platform::System& system, ProcessObjects& objects) {
     const int returned = framework::RunApplication(objects.application);
-    const Outcome& end = objects.application.RequestedEnd();
-    if (end.ending == Ending::AtOnce) system.processes.EndProcessAtOnce(end.value);
-    return end.ending == Ending::Normally ? end.value : returned;
+    const product::Outcome& end = objects.application.RequestedEnd();
+    if (end.ending == product::Ending::AtOnce) system.processes.EndProcessAtOnce(end.value);
+    return end.ending == product::Ending::Normally ? end.value : returned;
 }
 
 }  // namespace

@@ -8,10 +8,10 @@
 #include <vector>
 
 #include "app/Handovers.h"
-#include "app/Outcome.h"
-#include "app/SetupState.h"
+#include "product/Outcome.h"
+#include "product/SetupState.h"
 #include "instances/InstanceManager.h"
-#include "platform/Framework.h"
+#include "framework/Application.h"
 
 namespace app {
 
@@ -30,24 +30,24 @@ inline constexpr std::uint32_t kIdsUninstallConfirm = 6;
 
 class CSetupApp : public framework::Application {
 public:
-    CSetupApp(platform::System& system, SetupState& state, Handovers handovers);
+    CSetupApp(platform::System& system, product::SetupState& state, Handovers handovers);
     ~CSetupApp() override;
     [[nodiscard]] std::span<const framework::MessageMapEntry> GetMessageMap() const override;
     [[nodiscard]] bool InitInstance() override;
 
     // The end of the process that a hand-over asked for; Ending::None when
     // start-up simply returned.
-    [[nodiscard]] const Outcome& RequestedEnd() const { return requestedEnd_; }
+    [[nodiscard]] const product::Outcome& RequestedEnd() const { return requestedEnd_; }
 
 private:
     [[nodiscard]] bool ConfirmUninstall(const std::string& title);
     void TellListBusy(const std::string& title);
     // Keeps the end a hand-over asked for; true when it asked for one.
-    [[nodiscard]] bool EndsProcess(const Outcome& outcome);
+    [[nodiscard]] bool EndsProcess(const product::Outcome& outcome);
 
-    SetupState& state_;
+    product::SetupState& state_;
     Handovers handovers_;
-    Outcome requestedEnd_;
+    product::Outcome requestedEnd_;
 };
 
 // The process-wide objects, built in this order when the process starts and
@@ -65,7 +65,7 @@ public:
     // The application keeps a reference to the state built after it; it
     // reads the state only from start-up on.
     CSetupApp application;
-    SetupState state;
+    product::SetupState state;
 };
 
 // Everything the process does and its one exit: builds the process-wide

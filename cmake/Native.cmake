@@ -22,6 +22,9 @@ setup_compile_options(contract_sim)
 add_test(NAME contract.sim COMMAND contract_sim)
 set_tests_properties(contract.sim PROPERTIES LABELS contract)
 
+# The layering: includes against the layers fail to build (cmake/Layers.cmake).
+setup_layer_probes()
+
 # End-to-end tests: they need the win32 build (scripts/test makes it first).
 set(SETUP_WIN32_BUILD_DIR "${CMAKE_SOURCE_DIR}/build/win32" CACHE PATH "where the win32 preset built setup.exe")
 file(GLOB E2E_TEST_SOURCES CONFIGURE_DEPENDS tests/e2e/*.cpp)

@@ -34,7 +34,9 @@ target_link_libraries(setup_win32 PUBLIC setup_logic ${SETUP_WIN32_LIBS})
 setup_compile_options(setup_win32)
 
 # setup.exe carries no exception tables and no iostreams.
-target_compile_options(setup_logic PRIVATE -fno-exceptions -fno-rtti -fno-asynchronous-unwind-tables)
+foreach(folder ${SETUP_LAYER_FOLDERS})
+  target_compile_options(setup_${folder} PRIVATE -fno-exceptions -fno-rtti -fno-asynchronous-unwind-tables)
+endforeach()
 
 include(res/Resources.cmake)  # defines setup_resources(target)
 

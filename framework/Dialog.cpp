@@ -2,7 +2,7 @@
 
 #include <vector>
 
-#include "platform/Framework.h"
+#include "framework/Application.h"
 #include "res/ResourceTables.h"
 
 namespace framework {

@@ -2,16 +2,17 @@
 
 #include <array>
 
-#include "app/Paths.h"
+#include "product/Paths.h"
 #include "platform/Text.h"
-#include "uninstall/InstallLog.h"
+#include "product/InstallLog.h"
+#include "product/RestartOperations.h"
 
 namespace install {
 
 namespace {
 
 namespace text = platform::text;
-using uninstall::LogEntryKind;
+using product::LogEntryKind;
 
 // What the deployment does with a manifest line of each kind, in the order
 // in which the tags are tested. Lines of any other kind are ignored.
@@ -32,7 +33,7 @@ constexpr std::array<ManifestRule, 4> kManifestRules{{
 // A folder with the separator before a name in it: a "\" unless the folder
 // ends in "\" or "/", so that an empty folder becomes "\".
 std::string WithSeparator(platform::CodePage& codePage, const std::string& folder) {
-    return app::path::Join(codePage, folder, "");
+    return product::path::Join(codePage, folder, "");
 }
 
 // Creates the folder and its missing parents: each level of the normalised
@@ -40,7 +41,7 @@ std::string WithSeparator(platform::CodePage& codePage, const std::string& folde
 // exist already, or cannot be made, are passed by.
 void CreateFolderPath(platform::System& system, const std::string& folder) {
     std::string levels = folder;
-    app::NormalizePath(system.codePage, levels);
+    product::NormalizePath(system.codePage, levels);
     for (std::size_t slash = text::FindChar(system.codePage, levels, '\\'); slash != text::npos;
          slash = text::FindChar(system.codePage, levels, '\\', slash + 1)) {
         if (slash > 0) (void)system.files.CreateDirectory(levels.substr(0, slash));
@@ -64,46 +65,20 @@ bool Copy(platform::FileSystem& files, const std::string& from, const std::strin
 // the system carries the operations out in the order registered.
 Placed ReplaceFileInUse(platform::System& system, const std::string& source, const std::string& target) {
     auto& files = system.files;
-    std::string aside = target + kAsideSuffix;
-    if (files.Exists(aside) && !files.DeleteFile(aside)) {
-        (void)DeleteAtRestart(system, aside);
-        aside = target + kSecondAsideSuffix;
-        (void)files.DeleteFile(aside);
-    }
-    if (files.MoveFile(target, aside)) {
-        (void)DeleteAtRestart(system, aside);
-        return Copy(files, source, target) ? Placed::Copied : Placed::Failed;
-    }
+    if (product::MoveAside(system, target)) return Copy(files, source, target) ? Placed::Copied : Placed::Failed;
     // The target's deletion is registered only with a new copy to take its
     // place, so that a failed copy never leaves the next start deleting the
     // installed file with nothing instead.
-    const std::string waiting = target + kWaitingCopySuffix;
+    const std::string waiting = target + product::kWaitingCopySuffix;
     (void)files.DeleteFile(waiting);
     bool registered = false;
     if (Copy(files, source, waiting)) {
-        registered = DeleteAtRestart(system, target);
-        registered = ReplaceAtRestart(system, waiting, target) && registered;
+        registered = product::DeleteAtRestart(system, target);
+        registered = product::ReplaceAtRestart(system, waiting, target) && registered;
     }
     // The copy onto the target itself fails while it stays in use.
     if (Copy(files, source, target)) return Placed::Copied;
     return registered ? Placed::AtRestart : Placed::Failed;
-}
-
-// Adds one line to the "rename" section of WININIT.INI, which the system
-// carries out at its next start.
-bool AppendWininitLine(platform::System& system, const std::string& line) {
-    std::string section;
-    const std::uint32_t length =
-        system.files.GetProfileSection(kWininitFile, kWininitSection, kWininitSectionBuffer, section);
-    // The section, the new line with its zero and the final zero must fit in
-    // the section buffer together. When they do not, nothing is written and
-    // the registration fails: writing back a section cut to the buffer would
-    // silently drop restart operations that it already holds.
-    if (length + line.size() + 2 > kWininitSectionBuffer) return false;
-    section.resize(length);
-    section += line;
-    section += '\0';
-    return system.files.WriteProfileSection(kWininitFile, kWininitSection, section);
 }
 
 // What copying the matches of a pattern came to.
@@ -137,9 +112,9 @@ Matches CopyMatches(platform::System& system, const std::string& pattern, const 
     // The sub-folder ends at the last "\\" or "/", as it does for the search.
     std::string fromFolder = sourceFolder;
     std::string toFolder = destinationFolder;
-    const std::size_t patternSlash = app::path::LastSeparator(system.codePage, pattern);
+    const std::size_t patternSlash = product::path::LastSeparator(system.codePage, pattern);
     if (patternSlash != text::npos) {
-        fromFolder = searchPath.substr(0, app::path::LastSeparator(system.codePage, searchPath));
+        fromFolder = searchPath.substr(0, product::path::LastSeparator(system.codePage, searchPath));
         toFolder = destinationFolder + "\\" + pattern.substr(0, patternSlash);
     }
 
@@ -163,9 +138,9 @@ Matches CopyMatches(platform::System& system, const std::string& pattern, const 
 
 // A copy operand may name only files below the setup folder and targets
 // below the installation folder: each half stays inside its folder.
-bool StaysInsideFolders(platform::CodePage& codePage, const uninstall::CopyOperand& halves) {
-    return app::path::StaysInsideFolder(codePage, halves.source) &&
-           (!halves.target || app::path::StaysInsideFolder(codePage, *halves.target));
+bool StaysInsideFolders(platform::CodePage& codePage, const product::CopyOperand& halves) {
+    return product::path::StaysInsideFolder(codePage, halves.source) &&
+           (!halves.target || product::path::StaysInsideFolder(codePage, *halves.target));
 }
 
 bool HasWildcards(const std::string& pattern) { return pattern.find_first_of("*?") != std::string::npos; }
@@ -174,8 +149,8 @@ bool HasWildcards(const std::string& pattern) { return pattern.find_first_of("*?
 // or pattern keeps its name and relative folder. True when carried out: the
 // file copied, or for a pattern with wildcards every match copied. An
 // operand that would reach outside its folders is not carried out.
-bool CopyOperand(platform::System& system, const app::SetupState& state, const std::string& operand) {
-    const uninstall::CopyOperand halves = uninstall::SplitInstallOperand(system.codePage, operand);
+bool CopyOperand(platform::System& system, const product::SetupState& state, const std::string& operand) {
+    const product::CopyOperand halves = product::SplitInstallOperand(system.codePage, operand);
     if (!StaysInsideFolders(system.codePage, halves)) return false;
     if (halves.target)
         return PlaceFile(system, halves.source, state.sourceDir, state.installDir, halves.target) != Placed::Failed;
@@ -186,14 +161,14 @@ bool CopyOperand(platform::System& system, const app::SetupState& state, const s
 // A "Make Dir: " folder: one level below the installation folder. An
 // existing folder or a missing parent leaves it as it is; carried out when
 // the folder exists afterwards.
-bool MakeFolder(platform::System& system, const app::SetupState& state, const std::string& operand) {
-    if (!app::path::StaysInsideFolder(system.codePage, operand)) return false;
-    const std::string folder = app::path::Join(system.codePage, state.installDir, operand);
+bool MakeFolder(platform::System& system, const product::SetupState& state, const std::string& operand) {
+    if (!product::path::StaysInsideFolder(system.codePage, operand)) return false;
+    const std::string folder = product::path::Join(system.codePage, state.installDir, operand);
     (void)system.files.CreateDirectory(folder);
     return system.files.Exists(folder);
 }
 
-bool ApplyManifestRule(platform::System& system, const app::SetupState& state, ManifestAction action,
+bool ApplyManifestRule(platform::System& system, const product::SetupState& state, ManifestAction action,
                        const std::string& operand) {
     switch (action) {
         case ManifestAction::Copy:
@@ -202,7 +177,7 @@ bool ApplyManifestRule(platform::System& system, const app::SetupState& state, M
         case ManifestAction::CopyUnlessSystemHasLibrary:
             // The probe looks for the source's name on the system; a name
             // that reaches outside the setup folder is not even looked for.
-            if (!StaysInsideFolders(system.codePage, uninstall::SplitInstallOperand(system.codePage, operand)))
+            if (!StaysInsideFolders(system.codePage, product::SplitInstallOperand(system.codePage, operand)))
                 return false;
             return SystemHasLibrary(system, state, operand) || CopyOperand(system, state, operand);
         case ManifestAction::MakeFolder:
@@ -213,23 +188,23 @@ bool ApplyManifestRule(platform::System& system, const app::SetupState& state, M
 
 }  // namespace
 
-bool RunningOnWow64(platform::System& system, const app::SetupState& state) {
+bool RunningOnWow64(platform::System& system, const product::SetupState& state) {
     if (state.isWow64Process == 0) return false;
     return system.env.CallIsWow64Process(state.isWow64Process).value_or(false);
 }
 
-bool DeployManifest(platform::System& system, const app::SetupState& state, const std::string& manifestPath) {
+bool DeployManifest(platform::System& system, const product::SetupState& state, const std::string& manifestPath) {
     const bool wow64 = RunningOnWow64(system, state);
     platform::ScopedFile manifest(system.files, system.files.OpenText(manifestPath));
     if (!manifest) return false;
     bool complete = true;
     std::string line;
-    while (uninstall::ReadLogLine(system, manifest.Get(), line)) {
+    while (product::ReadLogLine(system, manifest.Get(), line)) {
         for (const ManifestRule& rule : kManifestRules) {
             // On a 32-bit system "File Copy x64: " lines are not even tested.
             if (rule.action == ManifestAction::CopyOn64BitWindows && !wow64) continue;
-            const std::string_view tag = uninstall::TagOf(rule.kind);
-            if (!uninstall::BeginsWithTag(line, tag)) continue;
+            const std::string_view tag = product::TagOf(rule.kind);
+            if (!product::BeginsWithTag(line, tag)) continue;
             complete = ApplyManifestRule(system, state, rule.action, line.substr(tag.size())) && complete;
             break;
         }
@@ -257,7 +232,7 @@ Placed PlaceFile(platform::System& system, const std::string& fileName, const st
     // exist by their identity too (a short name, a link).
     const std::string current = files.GetCurrentDirectory();
     auto same = [&](const std::string& a, const std::string& b) {
-        if (app::path::SameCanonicalPath(system.codePage, a, b, current)) return true;
+        if (product::path::SameCanonicalPath(system.codePage, a, b, current)) return true;
         const std::optional<platform::FileIdentity> identity = files.IdentityOf(a);
         return identity && identity == files.IdentityOf(b);
     };
@@ -284,20 +259,9 @@ Placed PlaceFile(platform::System& system, const std::string& fileName, const st
     return ReplaceFileInUse(system, source, target);
 }
 
-bool DeleteAtRestart(platform::System& system, const std::string& path) {
-    if (system.files.MoveFileAtRestart(path, std::nullopt)) return true;
-    // No test of the Windows version: the refusal alone selects the fallback.
-    return AppendWininitLine(system, "NUL=" + path);
-}
-
-bool ReplaceAtRestart(platform::System& system, const std::string& newFile, const std::string& fileToReplace) {
-    if (system.files.MoveFileAtRestart(newFile, fileToReplace)) return true;
-    return AppendWininitLine(system, fileToReplace + "=" + newFile);
-}
-
-bool SystemHasLibrary(platform::System& system, const app::SetupState& state, const std::string& operand) {
+bool SystemHasLibrary(platform::System& system, const product::SetupState& state, const std::string& operand) {
     auto& files = system.files;
-    const std::string name = uninstall::SplitInstallOperand(system.codePage, operand).source;
+    const std::string name = product::SplitInstallOperand(system.codePage, operand).source;
     const std::string ownCopy = WithSeparator(system.codePage, state.sourceDir) + name;
     const std::string probeName = ownCopy + kProbeSuffix;
 

@@ -9,27 +9,19 @@
 #include <optional>
 #include <string>
 
-#include "app/SetupState.h"
+#include "product/SetupState.h"
 #include "platform/System.h"
 
 namespace install {
 
-// Side names derived from a target path.
-inline constexpr const char* kAsideSuffix = ".old";
-inline constexpr const char* kSecondAsideSuffix = ".old2";
-inline constexpr const char* kWaitingCopySuffix = ".new";
+// The name under which the library probe moves the setup's own copy of a
+// library out of the search's way.
 inline constexpr const char* kProbeSuffix = ".toinst";
-
-// The restart-time fallback: the "rename" section of WININIT.INI in the
-// Windows folder, read whole into a buffer of this size.
-inline constexpr const char* kWininitFile = "WININIT.INI";
-inline constexpr const char* kWininitSection = "rename";
-inline constexpr std::size_t kWininitSectionBuffer = 16384;
 
 // True when the setup, a 32-bit program, runs on 64-bit Windows: the answer
 // of the IsWow64Process looked up at load, false where the system lacks the
 // function or the call fails.
-[[nodiscard]] bool RunningOnWow64(platform::System& system, const app::SetupState& state);
+[[nodiscard]] bool RunningOnWow64(platform::System& system, const product::SetupState& state);
 
 // Processes the manifest line by line: "File Copy: " lines are copied,
 // "File Copy x64: " lines only on 64-bit Windows, "File Copy ind: " lines
@@ -41,7 +33,7 @@ inline constexpr std::size_t kWininitSectionBuffer = 16384;
 // carried out: its file copied (a pattern with wildcards: every match), its
 // library found on the system, or its folder there; false also for a
 // manifest that cannot be opened.
-bool DeployManifest(platform::System& system, const app::SetupState& state, const std::string& manifestPath);
+bool DeployManifest(platform::System& system, const product::SetupState& state, const std::string& manifestPath);
 
 // Copies every file of the source folder that the pattern matches (a name
 // or wildcards, optionally below a relative sub-folder, which must exist in
@@ -77,24 +69,13 @@ enum class Placed { Copied, AtRestart, Failed };
 [[nodiscard]] Placed PlaceFile(platform::System& system, const std::string& fileName, const std::string& sourceFolder,
                                const std::string& destinationFolder, const std::optional<std::string>& targetName);
 
-// Registers the file for deletion at the next system start; where the
-// system refuses (no such service, or no rights), adds "NUL=" and the path
-// to the "rename" section of WININIT.INI. True when registered.
-[[nodiscard]] bool DeleteAtRestart(platform::System& system, const std::string& path);
-
-// Registers that the new file replaces the other at the next system start,
-// with the same WININIT.INI fallback (a line of the file to replace, "=" and
-// the new file). True when registered.
-[[nodiscard]] bool ReplaceAtRestart(platform::System& system, const std::string& newFile,
-                                    const std::string& fileToReplace);
-
 // The library probe of a "File Copy ind: " operand: true when the system can
 // find a library of the operand's source name on its own search path. The
 // setup's own copy in the source folder, which the search would find first,
 // is renamed out of the way (to ".toinst") for the search and back after it.
 // The library is looked for as a data file, so none of its code runs; the
 // search is the one LoadLibraryA makes.
-[[nodiscard]] bool SystemHasLibrary(platform::System& system, const app::SetupState& state,
+[[nodiscard]] bool SystemHasLibrary(platform::System& system, const product::SetupState& state,
                                     const std::string& operand);
 
 }  // namespace install

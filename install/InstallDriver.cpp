@@ -4,7 +4,8 @@
 #include <cstdio>
 #include <vector>
 
-#include "app/Paths.h"
+#include "product/Paths.h"
+#include "product/Registration.h"
 #include "install/Detection.h"
 #include "install/InstallProcedure.h"
 #include "platform/Text.h"
@@ -19,8 +20,8 @@ constexpr std::size_t kTitleBufferSize = 256;
 constexpr std::size_t kMessageBufferSize = 1024;
 constexpr std::size_t kHomePageLineBufferSize = 260;
 
-const std::string kProductExe = std::string("\\") + app::kProductExecutable;
-const std::string kManifest = std::string("\\") + app::kInstallLogName;
+const std::string kProductExe = std::string("\\") + product::kProductExecutable;
+const std::string kManifest = std::string("\\") + product::kInstallLogName;
 constexpr const char* kHomePageFile = "\\HomePage.url";
 constexpr const char* kInstallScriptPage = "/lmqx/InstScript.asp";
 constexpr const char* kInstalledPage = "/lmqx/installed.asp";
@@ -42,7 +43,7 @@ constexpr OptionRule kSwitches[] = {
     {"-nodeskico", Switch::NoDesktopIcon},
 };
 
-void Apply(Switch effect, app::SetupState& state) {
+void Apply(Switch effect, product::SetupState& state) {
     switch (effect) {
         case Switch::RunAfter: state.runAfter = 1; break;
         case Switch::AllUsers: state.allUsers = 1; break;
@@ -67,8 +68,8 @@ int Ask(platform::System& system, const std::string& text, std::uint32_t flags) 
 
 // The version question before replacing an installation of the same or a
 // newer version; true to go on.
-bool ConfirmReinstallOrDowngrade(platform::System& system, const app::ProductVersion& installed,
-                                 const app::ProductVersion& offered) {
+bool ConfirmReinstallOrDowngrade(platform::System& system, const product::ProductVersion& installed,
+                                 const product::ProductVersion& offered) {
     const std::uint32_t have = VersionNumber(installed);
     const std::uint32_t want = VersionNumber(offered);
     std::string text;
@@ -83,7 +84,7 @@ bool ConfirmReinstallOrDowngrade(platform::System& system, const app::ProductVer
     return Ask(system, text, kQuestionFlags) == platform::answer::Yes;
 }
 
-bool SetupIsDamaged(platform::System& system, const app::SetupState& state) {
+bool SetupIsDamaged(platform::System& system, const product::SetupState& state) {
     return state.productVersion.major == 0 || !system.files.Exists(state.sourceDir + kManifest);
 }
 
@@ -91,12 +92,12 @@ bool SetupIsDamaged(platform::System& system, const app::SetupState& state) {
 // with blanks can never start another program (such as C:\Program.exe).
 std::string ProductCommandLine(const std::string& installDir) { return "\"" + installDir + kProductExe + "\""; }
 
-// The "-instdir" folder in its full form (see app::path::FullPath): a drive
+// The "-instdir" folder in its full form (see product::path::FullPath): a drive
 // root keeps its backslash, trailing blanks and dots are gone. Empty unless
 // it names an existing folder; a folder too long to hold the installation
 // is kept, unchecked, for the driver to refuse.
 std::string InstallFolderOption(platform::System& system, const std::string& argument) {
-    const std::string folder = app::path::FullPath(system.codePage, argument, system.files.GetCurrentDirectory());
+    const std::string folder = product::path::FullPath(system.codePage, argument, system.files.GetCurrentDirectory());
     if (folder.empty() || FolderTooLong(system, folder)) return folder;
     const std::optional<std::uint32_t> attributes = system.files.GetFileAttributes(folder);
     if (!attributes || (*attributes & platform::attr::Directory) == 0) return {};
@@ -106,15 +107,15 @@ std::string InstallFolderOption(platform::System& system, const std::string& arg
 }  // namespace
 
 bool FolderTooLong(platform::System& system, const std::string& folder) {
-    return app::path::Join(system.codePage, folder, app::kInstallLogName).size() > kMaxPathLength;
+    return product::path::Join(system.codePage, folder, product::kInstallLogName).size() > kMaxPathLength;
 }
 
-std::uint32_t VersionNumber(const app::ProductVersion& version) {
+std::uint32_t VersionNumber(const product::ProductVersion& version) {
     return version.major * 1000000u + version.minor * 10000u + version.third * 100u + version.fourth;
 }
 
 std::string ApplyCommandLineOptions(platform::System& system, const std::vector<std::string>& arguments,
-                                    app::SetupState& state) {
+                                    product::SetupState& state) {
     std::string folder;
     for (std::size_t i = 1; i < arguments.size(); ++i) {
         const std::string& argument = arguments[i];
@@ -150,19 +151,19 @@ std::string WebPageAfterInstall(bool upgrade, const std::string& query) {
     return site + kInstalledPage;
 }
 
-app::Outcome ReportDamagedSetup(platform::System& system) {
+product::Outcome ReportDamagedSetup(platform::System& system) {
     Ask(system, system.resources.LoadString(IDS_SETUP_DAMAGED, kMessageBufferSize), kErrorFlags);
     system.shell.OpenDocument(std::string(res::kMakerWebSite));
-    return app::EndNormally(kExitDamagedSetup);
+    return product::EndNormally(kExitDamagedSetup);
 }
 
-app::Outcome RunInstallDriver(platform::System& system, app::SetupState& state, const RunWizard& runWizard) {
+product::Outcome RunInstallDriver(platform::System& system, product::SetupState& state, const RunWizard& runWizard) {
     // 1. Folders.
     state.upgrade = 0;
-    state.installDir = FindPreviousInstallFolder(system);
+    state.installDir = product::FindPreviousInstallFolder(system);
     state.sourceDir = GetSetupFolder(system);
     if (state.installDir.empty()) {
-        state.installDir = GetProgramFilesFolder(system) + "\\" + app::kProductFolderName;
+        state.installDir = product::GetProgramFilesFolder(system) + "\\" + product::kProductFolderName;
         state.freshInstall = 1;
     }
 
@@ -171,23 +172,23 @@ app::Outcome RunInstallDriver(platform::System& system, app::SetupState& state, 
     // anything changes; the wizard offers the default folder instead.
     const std::string folder = ApplyCommandLineOptions(system, system.env.Arguments(), state);
     if (!folder.empty() && FolderTooLong(system, folder)) {
-        if (state.silent) return app::EndNormally(kExitFolderTooLong);
+        if (state.silent) return product::EndNormally(kExitFolderTooLong);
     } else if (!folder.empty()) {
         state.installDir = folder;
     }
 
     // 4. The default program group.
-    state.groupName = app::kProductFolderName;
+    state.groupName = product::kProductFolderName;
 
     // 5. and 6. Versions: the installed one against the one in the setup folder.
     if (!state.freshInstall) {
         ReadFileVersion(system, state, state.installDir + kProductExe);
-        const app::ProductVersion installed = state.productVersion;
+        const product::ProductVersion installed = state.productVersion;
         ReadFileVersion(system, state, state.sourceDir + kProductExe);
         if (state.silent || VersionNumber(installed) < VersionNumber(state.productVersion)) {
             state.upgrade = 1;
         } else if (!ConfirmReinstallOrDowngrade(system, installed, state.productVersion)) {
-            return app::Returned(1);
+            return product::Returned(1);
         }
         state.allUsers = ReadPreviousScope(system) ? 1 : 0;
         RecoverGroupName(system, state);
@@ -205,7 +206,7 @@ app::Outcome RunInstallDriver(platform::System& system, app::SetupState& state, 
         installation = InstallProduct(system, state);
     } else {
         const std::optional<Installation> finished = runWizard();
-        if (!finished) return app::Returned(1);
+        if (!finished) return product::Returned(1);
         installation = *finished;
     }
 
@@ -222,8 +223,8 @@ app::Outcome RunInstallDriver(platform::System& system, app::SetupState& state, 
     if (state.runAfter) (void)system.processes.StartProgram(ProductCommandLine(state.installDir), state.installDir);
 
     // 12. An incomplete installation, silent or not, tells so by its exit code.
-    if (installation == Installation::Incomplete) return app::EndNormally(kExitIncomplete);
-    return app::Returned(0);
+    if (installation == Installation::Incomplete) return product::EndNormally(kExitIncomplete);
+    return product::Returned(0);
 }
 
 }  // namespace install

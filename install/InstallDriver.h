@@ -11,9 +11,9 @@
 #include <string>
 #include <vector>
 
-#include "app/Outcome.h"
-#include "app/SetupState.h"
 #include "install/InstallProcedure.h"
+#include "product/Outcome.h"
+#include "product/SetupState.h"
 #include "platform/System.h"
 
 namespace install {
@@ -36,7 +36,7 @@ inline constexpr std::size_t kMaxPathLength = 259;
 
 // The four parts of a version as one number: major x 1000000 + minor x 10000
 // + third x 100 + fourth, in unsigned 32-bit arithmetic (wrapping).
-[[nodiscard]] std::uint32_t VersionNumber(const app::ProductVersion& version);
+[[nodiscard]] std::uint32_t VersionNumber(const product::ProductVersion& version);
 
 // Applies the command-line options after the program name to the state;
 // returns the "-instdir" folder, made full against the current folder
@@ -44,7 +44,7 @@ inline constexpr std::size_t kMaxPathLength = 259;
 // as missing). A folder too long to hold the installation is returned
 // unchecked (see FolderTooLong).
 std::string ApplyCommandLineOptions(platform::System& system, const std::vector<std::string>& arguments,
-                                    app::SetupState& state);
+                                    product::SetupState& state);
 
 // The query text of the first "URL=http://" line of an Internet shortcut:
 // from its first "?" to the end of the line as read, line break included.
@@ -63,11 +63,11 @@ using RunWizard = std::function<std::optional<Installation>()>;
 // question or cancelled the wizard. An incomplete installation, silent or
 // through the wizard, ends the process (normally) with kExitIncomplete, and
 // a damaged setup with kExitDamagedSetup.
-[[nodiscard]] app::Outcome RunInstallDriver(platform::System& system, app::SetupState& state,
+[[nodiscard]] product::Outcome RunInstallDriver(platform::System& system, product::SetupState& state,
                                             const RunWizard& runWizard);
 
 // Shows message 18 and opens the maker's home page; the process is then to
 // end with exit code 1.
-[[nodiscard]] app::Outcome ReportDamagedSetup(platform::System& system);
+[[nodiscard]] product::Outcome ReportDamagedSetup(platform::System& system);
 
 }  // namespace install

@@ -3,13 +3,13 @@
 #include <cstdio>
 #include <vector>
 
-#include "app/Paths.h"
-#include "app/Product.h"
+#include "product/Paths.h"
+#include "product/Product.h"
 #include "install/Detection.h"
 #include "install/FileDeployment.h"
 #include "install/Shortcuts.h"
 #include "res/ResourceTables.h"
-#include "uninstall/InstallLog.h"
+#include "product/InstallLog.h"
 
 namespace install {
 
@@ -24,7 +24,7 @@ struct RegistryEntry {
     std::string data;
 };
 
-std::string DisplayVersion(const app::ProductVersion& version) {
+std::string DisplayVersion(const product::ProductVersion& version) {
     char text[64];
     std::snprintf(text, sizeof text, "%d.%02d.%02d", static_cast<int>(version.major), static_cast<int>(version.minor),
                   static_cast<int>(version.third));
@@ -40,41 +40,41 @@ std::string Quoted(const std::string& text) {
 // The entries that register the product and its uninstaller, in the order
 // they are written. The uninstall command is quoted so that a folder with
 // blanks cannot make whoever runs it start another program.
-std::vector<RegistryEntry> RegistrationEntries(platform::System& system, const app::SetupState& state) {
-    using app::kAppPathsKey;
-    using app::kProductKey;
-    using app::kUninstallKey;
-    auto inInstallFolder = [&](const char* name) { return app::path::Join(system.codePage, state.installDir, name); };
+std::vector<RegistryEntry> RegistrationEntries(platform::System& system, const product::SetupState& state) {
+    using product::kAppPathsKey;
+    using product::kProductKey;
+    using product::kUninstallKey;
+    auto inInstallFolder = [&](const char* name) { return product::path::Join(system.codePage, state.installDir, name); };
     return {
-        {kProductKey, "AllUsers", state.allUsers ? "B" : "A"},
-        {kProductKey, "Path", state.installDir},
-        {kAppPathsKey, "", inInstallFolder(app::kProductExecutable)},
-        {kUninstallKey, "Contact", "Support"},
-        {kUninstallKey, "DisplayName", system.resources.LoadString(IDS_PRODUCT_NAME, kNameBufferSize)},
-        {kUninstallKey, "DisplayVersion", DisplayVersion(state.productVersion)},
-        {kUninstallKey, "Publisher", "Orvane Technology LLC"},
-        {kUninstallKey, "UninstallString", Quoted(inInstallFolder(app::kUninstallerName))},
-        {kUninstallKey, "URLInfoAbout", std::string(res::kMakerWebSite)},
+        {product::kProductKey, "AllUsers", state.allUsers ? "B" : "A"},
+        {product::kProductKey, "Path", state.installDir},
+        {product::kAppPathsKey, "", inInstallFolder(product::kProductExecutable)},
+        {product::kUninstallKey, "Contact", "Support"},
+        {product::kUninstallKey, "DisplayName", system.resources.LoadString(IDS_PRODUCT_NAME, kNameBufferSize)},
+        {product::kUninstallKey, "DisplayVersion", DisplayVersion(state.productVersion)},
+        {product::kUninstallKey, "Publisher", "Orvane Technology LLC"},
+        {product::kUninstallKey, "UninstallString", Quoted(inInstallFolder(product::kUninstallerName))},
+        {product::kUninstallKey, "URLInfoAbout", std::string(res::kMakerWebSite)},
     };
 }
 
-std::string InstalledLog(platform::System& system, const app::SetupState& state) {
-    return app::path::Join(system.codePage, state.installDir, app::kInstallLogName);
+std::string InstalledLog(platform::System& system, const product::SetupState& state) {
+    return product::path::Join(system.codePage, state.installDir, product::kInstallLogName);
 }
 
-std::string Manifest(platform::System& system, const app::SetupState& state) {
-    return app::path::Join(system.codePage, state.sourceDir, app::kInstallLogName);
+std::string Manifest(platform::System& system, const product::SetupState& state) {
+    return product::path::Join(system.codePage, state.sourceDir, product::kInstallLogName);
 }
 
-void ClearEarlierInstallation(platform::System& system, const app::SetupState& state) {
-    uninstall::RemoveLoggedLinks(system, app::path::Join(system.codePage, state.installDir, app::kOldInstallLogName));
-    uninstall::RemoveLoggedLinks(system, InstalledLog(system, state));
-    uninstall::RemoveLoggedFiles(system, Manifest(system, state), state.installDir, uninstall::LogEntryKind::FileDel);
+void ClearEarlierInstallation(platform::System& system, const product::SetupState& state) {
+    product::RemoveLoggedLinks(system, product::path::Join(system.codePage, state.installDir, product::kOldInstallLogName));
+    product::RemoveLoggedLinks(system, InstalledLog(system, state));
+    product::RemoveLoggedFiles(system, Manifest(system, state), state.installDir, product::LogEntryKind::FileDel);
 }
 
-void CopyConfigurationFiles(platform::System& system, const app::SetupState& state) {
+void CopyConfigurationFiles(platform::System& system, const product::SetupState& state) {
     const std::string archive = system.env.GetEnv("sfxname").value_or("");
-    const std::string archiveFolder = app::path::ParentFolder(system.codePage, archive);
+    const std::string archiveFolder = product::path::ParentFolder(system.codePage, archive);
     if (archiveFolder.empty()) return;
     for (const char* name : kConfigurationFiles) {
         (void)CopyFileReplacing(system, name, archiveFolder, state.installDir, std::nullopt);
@@ -93,18 +93,18 @@ bool WriteRegString(platform::System& system, platform::RegKey root, const std::
     return result == platform::err::Success;
 }
 
-Installation InstallProduct(platform::System& system, app::SetupState& state) {
+Installation InstallProduct(platform::System& system, product::SetupState& state) {
     // 1. What a replaced installation left behind.
     if (!state.freshInstall) ClearEarlierInstallation(system, state);
 
     // 2. The product files; the product's executable must be among them.
     bool complete = DeployManifest(system, state, Manifest(system, state));
-    complete = system.files.Exists(app::path::Join(system.codePage, state.installDir, app::kProductExecutable)) &&
+    complete = system.files.Exists(product::path::Join(system.codePage, state.installDir, product::kProductExecutable)) &&
                complete;
 
     // 3. The new install log: the manifest, then one empty line.
-    complete = CopyMatchingFiles(system, app::kInstallLogName, state.installDir, state.sourceDir) == 1 && complete;
-    complete = uninstall::AppendLogLine(system, InstalledLog(system, state), "") && complete;
+    complete = CopyMatchingFiles(system, product::kInstallLogName, state.installDir, state.sourceDir) == 1 && complete;
+    complete = product::AppendLogLine(system, InstalledLog(system, state), "") && complete;
 
     // 4. Program group and shortcuts (may clear state.allUsers).
     complete = CreateProgramShortcuts(system, state) && complete;

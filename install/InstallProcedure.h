@@ -6,7 +6,7 @@
 
 #include <string>
 
-#include "app/SetupState.h"
+#include "product/SetupState.h"
 #include "platform/System.h"
 
 namespace install {
@@ -19,7 +19,7 @@ namespace install {
 enum class Installation { Complete, Incomplete };
 
 // Asks nothing, shows nothing of its own and never stops early.
-Installation InstallProduct(platform::System& system, app::SetupState& state);
+Installation InstallProduct(platform::System& system, product::SetupState& state);
 
 // Creates or opens the key and sets the value (the default value for an
 // empty name) as REG_SZ; true when the value was set.

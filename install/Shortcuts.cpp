@@ -1,11 +1,12 @@
 #include "install/Shortcuts.h"
 
-#include "app/Paths.h"
-#include "app/Product.h"
+#include "product/Paths.h"
+#include "product/Product.h"
 #include "install/Detection.h"
 #include "platform/Text.h"
 #include "res/ResourceIds.h"
-#include "uninstall/InstallLog.h"
+#include "product/InstallLog.h"
+#include "product/Registration.h"
 
 namespace install {
 
@@ -28,14 +29,14 @@ struct GroupShortcut {
     bool workInAppData;
 };
 constexpr GroupShortcut kGroupShortcuts[] = {
-    {IDS_PRODUCT_NAME, app::kProductExecutable, true},
-    {IDS_HELP_SHORTCUT, app::kManualName, false},
-    {IDS_ABOUT_SHORTCUT, app::kReadmeName, false},
-    {IDS_UNINSTALL_SHORTCUT, app::kUninstallerName, false},
+    {IDS_PRODUCT_NAME, product::kProductExecutable, true},
+    {IDS_HELP_SHORTCUT, product::kManualName, false},
+    {IDS_ABOUT_SHORTCUT, product::kReadmeName, false},
+    {IDS_UNINSTALL_SHORTCUT, product::kUninstallerName, false},
 };
 
-std::string InInstallFolder(platform::System& system, const app::SetupState& state, const char* name) {
-    return app::path::Join(system.codePage, state.installDir, name);
+std::string InInstallFolder(platform::System& system, const product::SetupState& state, const char* name) {
+    return product::path::Join(system.codePage, state.installDir, name);
 }
 
 std::string LinkName(platform::System& system, std::uint32_t nameId) {
@@ -56,15 +57,15 @@ std::string StripOneQuoteEachEnd(std::string target) {
     return target;
 }
 
-std::string ProgramsFolder(platform::System& system, app::SetupState& state) {
+std::string ProgramsFolder(platform::System& system, product::SetupState& state) {
     if (state.allUsers) {
         std::string common =
-            ReadRegString(system, app::kAllUsersFolders.root, app::kShellFoldersKey, app::kAllUsersFolders.programs);
+            product::ReadRegString(system, product::kAllUsersFolders.root, product::kShellFoldersKey, product::kAllUsersFolders.programs);
         if (common.size() >= kMinAllUsersProgramsLength) return common;
         state.allUsers = 0;
     }
-    return ReadRegString(system, app::kCurrentUserFolders.root, app::kShellFoldersKey,
-                         app::kCurrentUserFolders.programs);
+    return product::ReadRegString(system, product::kCurrentUserFolders.root, product::kShellFoldersKey,
+                         product::kCurrentUserFolders.programs);
 }
 
 // Creates each level of the group name below the programs folder but the last.
@@ -81,7 +82,7 @@ struct SavedShortcut {
     bool logged;  // true also when nothing was saved, so nothing was to be logged
 };
 
-SavedShortcut SaveShortcut(platform::System& system, app::SetupState& state, const std::string& target,
+SavedShortcut SaveShortcut(platform::System& system, product::SetupState& state, const std::string& target,
                            const std::string& linkPath, const std::optional<std::string>& workingFolder) {
     // Paths past the link's buffers are not saved rather than cut.
     if (linkPath.size() > kMaxLinkPath || target.size() > kMaxTarget) return {platform::hr::Fail, true};
@@ -109,8 +110,8 @@ SavedShortcut SaveShortcut(platform::System& system, app::SetupState& state, con
     // 9. and 10. Save, and log what was saved.
     result = system.shell.SaveLink(file.Get(), linkPath);
     const bool logged = platform::hr::Failed(result) ||
-                        uninstall::AppendLogLine(system, InInstallFolder(system, state, app::kInstallLogName),
-                                                 std::string(uninstall::TagOf(uninstall::LogEntryKind::ShellLink)) +
+                        product::AppendLogLine(system, InInstallFolder(system, state, product::kInstallLogName),
+                                                 std::string(product::TagOf(product::LogEntryKind::ShellLink)) +
                                                      linkPath);
 
     // 11. Both interfaces are released on the way out, the file's first.
@@ -120,11 +121,11 @@ SavedShortcut SaveShortcut(platform::System& system, app::SetupState& state, con
 // A shell folder that cannot be read is empty; its shortcuts are then not
 // made, rather than put at the root of the current drive.
 // True when the log gained every entry due.
-bool CreateProductShortcutIn(platform::System& system, app::SetupState& state, const char* folderValue) {
-    const app::ShellFolderNames& names = app::ShellFoldersFor(state.allUsers != 0);
-    const std::string folder = ReadRegString(system, names.root, app::kShellFoldersKey, folderValue);
+bool CreateProductShortcutIn(platform::System& system, product::SetupState& state, const char* folderValue) {
+    const product::ShellFolderNames& names = product::ShellFoldersFor(state.allUsers != 0);
+    const std::string folder = product::ReadRegString(system, names.root, product::kShellFoldersKey, folderValue);
     if (folder.empty()) return true;
-    return SaveShortcut(system, state, InInstallFolder(system, state, app::kProductExecutable),
+    return SaveShortcut(system, state, InInstallFolder(system, state, product::kProductExecutable),
                         folder + "\\" + LinkName(system, IDS_PRODUCT_NAME), AppDataIf(true))
         .logged;
 }
@@ -132,12 +133,12 @@ bool CreateProductShortcutIn(platform::System& system, app::SetupState& state, c
 // Steps 3. to 6.: the group folder, logged whether or not it could be
 // created, and the four group shortcuts when it exists. True when the log
 // gained every entry due.
-bool CreateGroupShortcuts(platform::System& system, app::SetupState& state, const std::string& programs) {
+bool CreateGroupShortcuts(platform::System& system, product::SetupState& state, const std::string& programs) {
     CreateIntermediateGroupFolders(system, programs, state.groupName);
     const std::string groupFolder = programs + "\\" + state.groupName;
     (void)system.files.CreateDirectory(groupFolder);
-    bool logged = uninstall::AppendLogLine(system, InInstallFolder(system, state, app::kInstallLogName),
-                                           std::string(uninstall::TagOf(uninstall::LogEntryKind::MadeDir)) +
+    bool logged = product::AppendLogLine(system, InInstallFolder(system, state, product::kInstallLogName),
+                                           std::string(product::TagOf(product::LogEntryKind::MadeDir)) +
                                                groupFolder);
     if (!system.files.Exists(groupFolder)) return logged;
     for (const auto& shortcut : kGroupShortcuts) {
@@ -152,26 +153,26 @@ bool CreateGroupShortcuts(platform::System& system, app::SetupState& state, cons
 
 }  // namespace
 
-bool CreateProgramShortcuts(platform::System& system, app::SetupState& state) {
+bool CreateProgramShortcuts(platform::System& system, product::SetupState& state) {
     // 1. The programs folder, and with it the scope.
     const std::string programs = ProgramsFolder(system, state);
 
     // 2. The group name, trimmed in place.
-    app::NormalizePath(system.codePage, state.groupName);
+    product::NormalizePath(system.codePage, state.groupName);
 
     // 3. to 6. The program group, only below a programs folder that could be read.
     bool logged = programs.empty() || CreateGroupShortcuts(system, state, programs);
 
     // 7. and 8. Desktop and start-up shortcuts.
-    const app::ShellFolderNames& folders = app::ShellFoldersFor(state.allUsers != 0);
+    const product::ShellFolderNames& folders = product::ShellFoldersFor(state.allUsers != 0);
     if (state.desktopIcon) logged = CreateProductShortcutIn(system, state, folders.desktop) && logged;
     if (state.autoStart) logged = CreateProductShortcutIn(system, state, folders.startup) && logged;
     return logged;
 }
 
 bool GroupLinksFit(platform::System& system, const std::string& group) {
-    for (const app::ShellFolderNames* names : {&app::kAllUsersFolders, &app::kCurrentUserFolders}) {
-        const std::string programs = ReadRegString(system, names->root, app::kShellFoldersKey, names->programs);
+    for (const product::ShellFolderNames* names : {&product::kAllUsersFolders, &product::kCurrentUserFolders}) {
+        const std::string programs = product::ReadRegString(system, names->root, product::kShellFoldersKey, names->programs);
         for (const auto& shortcut : kGroupShortcuts) {
             const std::string linkPath = programs + "\\" + group + "\\" + LinkName(system, shortcut.nameId);
             if (linkPath.size() > kMaxLinkPath) return false;
@@ -180,7 +181,7 @@ bool GroupLinksFit(platform::System& system, const std::string& group) {
     return true;
 }
 
-platform::HResult CreateShortcut(platform::System& system, app::SetupState& state, const std::string& target,
+platform::HResult CreateShortcut(platform::System& system, product::SetupState& state, const std::string& target,
                                  const std::string& linkPath, const std::optional<std::string>& workingFolder) {
     return SaveShortcut(system, state, target, linkPath, workingFolder).saved;
 }

@@ -5,7 +5,7 @@
 #include <optional>
 #include <string>
 
-#include "app/SetupState.h"
+#include "product/SetupState.h"
 #include "platform/System.h"
 
 namespace install {
@@ -17,7 +17,7 @@ namespace install {
 // state.groupName in place. A shell folder that cannot be read gets no
 // shortcuts (and the group no "Made Dir: " entry). True when the log gained
 // every entry due: the group folder and every shortcut saved.
-bool CreateProgramShortcuts(platform::System& system, app::SetupState& state);
+bool CreateProgramShortcuts(platform::System& system, product::SetupState& state);
 
 // True when every shortcut of a program group of that (normalised) name fits
 // the 259-byte link path below the programs folder of either scope, so that
@@ -27,7 +27,7 @@ bool CreateProgramShortcuts(platform::System& system, app::SetupState& state);
 // Saves a shell link to the target (surrounding double quotes dropped) at
 // linkPath, with the working folder if one is given, and logs it with
 // "Shell Link: " once saved. Returns the save's status (negative: failure).
-platform::HResult CreateShortcut(platform::System& system, app::SetupState& state, const std::string& target,
+platform::HResult CreateShortcut(platform::System& system, product::SetupState& state, const std::string& target,
                     const std::string& linkPath, const std::optional<std::string>& workingFolder);
 
 }  // namespace install

@@ -3,8 +3,8 @@
 #include <cstdio>
 #include <optional>
 
-#include "app/Paths.h"
-#include "app/Product.h"
+#include "product/Paths.h"
+#include "product/Product.h"
 #include "platform/Text.h"
 #include "res/ResourceIds.h"
 
@@ -36,7 +36,7 @@ constexpr auto kQueryAccess = platform::ProcessAccess::QueryLimitedInformation;
 
 // The file name of a path: what follows its last separator.
 std::string FileNameOf(platform::System& system, const std::string& path) {
-    const std::size_t separator = app::path::LastSeparator(system.codePage, path);
+    const std::size_t separator = product::path::LastSeparator(system.codePage, path);
     return separator == std::string::npos ? path : path.substr(separator + 1);
 }
 
@@ -50,9 +50,9 @@ enum class Image { Product, ThisProgram, Other };
 
 Image ImageOf(platform::System& system, const std::string& path) {
     const std::string name = FileNameOf(system, path);
-    if (platform::text::EqualsNoCase(name, app::kProductExecutable)) return Image::Product;
+    if (platform::text::EqualsNoCase(name, product::kProductExecutable)) return Image::Product;
     const std::string ownName = FileNameOf(system, system.env.ModuleFileName(kPathBufferSize));
-    if (platform::text::EqualsNoCase(name, app::kUninstallerName) ||
+    if (platform::text::EqualsNoCase(name, product::kUninstallerName) ||
         (!ownName.empty() && platform::text::EqualsNoCase(name, ownName))) {
         return Image::ThisProgram;
     }

@@ -2,7 +2,7 @@
 
 #include <cstdint>
 
-#include "app/Product.h"
+#include "product/Product.h"
 
 namespace uninstall {
 
@@ -13,7 +13,7 @@ constexpr const char* kDocumentTypeKey = "LM6.Document";
 
 // The entries below HKEY_LOCAL_MACHINE that are deleted without what may be
 // below them: an entry that has subkeys stays.
-constexpr const char* kRegistrationEntries[] = {app::kUninstallKey, app::kAppPathsKey};
+constexpr const char* kRegistrationEntries[] = {product::kUninstallKey, product::kAppPathsKey};
 
 // The name of the subkey at that index; false once the enumeration fails.
 bool SubkeyAt(platform::System& system, platform::RegKey key, std::uint32_t index, std::string& name) {
@@ -22,7 +22,7 @@ bool SubkeyAt(platform::System& system, platform::RegKey key, std::uint32_t inde
 
 // The settings key and the maker key of one user (or of the machine).
 void CleanProductKeys(platform::System& system, platform::RegKey root) {
-    DeleteKeyTree(system, root, app::kProductKey);
+    DeleteKeyTree(system, root, product::kProductKey);
     DeleteKeyIfNoSubkeys(system, root, kMakerKey);
 }
 
@@ -78,8 +78,8 @@ void DeleteKeyIfNoSubkeys(platform::System& system, platform::RegKey parent, con
 }
 
 void CleanRegistry(platform::System& system) {
-    DeleteKeyTree(system, platform::kLocalMachine, app::kProductKey);
-    DeleteKeyTree(system, platform::kCurrentUser, app::kProductKey);
+    DeleteKeyTree(system, platform::kLocalMachine, product::kProductKey);
+    DeleteKeyTree(system, platform::kCurrentUser, product::kProductKey);
     DeleteKeyIfNoSubkeys(system, platform::kLocalMachine, kMakerKey);
     DeleteKeyIfNoSubkeys(system, platform::kCurrentUser, kMakerKey);
     CleanLoadedUsers(system);

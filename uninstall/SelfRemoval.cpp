@@ -1,7 +1,7 @@
 #include "uninstall/SelfRemoval.h"
 
-#include "app/Paths.h"
-#include "install/FileDeployment.h"
+#include "product/Paths.h"
+#include "product/RestartOperations.h"
 #include "res/ResourceIds.h"
 #include "uninstall/UninstallProcedure.h"
 
@@ -26,8 +26,8 @@ std::string OwnPath(platform::System& system) {
 void DeleteOwnFileAtRestart(platform::System& system) {
     const std::string own = OwnPath(system);
     if (own.empty()) return;
-    if (app::path::SamePath(system.codePage, FolderPart(system.codePage, own), system.files.GetTempPath()))
-        (void)install::DeleteAtRestart(system, own);
+    if (product::path::SamePath(system.codePage, FolderPart(system.codePage, own), system.files.GetTempPath()))
+        (void)product::DeleteAtRestart(system, own);
 }
 
 // The first stage ends right after starting the copy, but a slow end keeps
@@ -38,12 +38,12 @@ void DeleteFirstStage(platform::System& system, const std::string& path) {
         if (waited >= kFirstStageDeleteTimeoutMs) break;
         system.env.Sleep(kFirstStageDeleteRetryMs);
     }
-    (void)install::DeleteAtRestart(system, path);
+    (void)product::DeleteAtRestart(system, path);
 }
 
 // A first-stage path that names a file in a folder of a local drive.
 bool IsFirstStagePath(platform::CodePage& codePage, const std::string& path) {
-    return app::path::IsAbsoluteLocalPath(codePage, path) && FolderPart(codePage, path).size() < path.size();
+    return product::path::IsAbsoluteLocalPath(codePage, path) && FolderPart(codePage, path).size() < path.size();
 }
 
 // True when the held file holds exactly the bytes of the program at ownPath.
@@ -76,17 +76,17 @@ std::string QuotedArgument(const std::string& path) {
 }
 
 std::string RelaunchCommandLine(const std::string& tempFile, const std::string& ownPath, bool silent) {
-    std::string line = QuotedArgument(tempFile) + " " + app::kFinishRemovalArgument + " " + QuotedArgument(ownPath);
+    std::string line = QuotedArgument(tempFile) + " " + product::kFinishRemovalArgument + " " + QuotedArgument(ownPath);
     if (silent) line += " -s";
     return line;
 }
 
-app::Outcome RelaunchFromTemp(platform::System& system, const app::SetupState& state) {
+product::Outcome RelaunchFromTemp(platform::System& system, const product::SetupState& state) {
     // 1-2. A new temporary file.
     const std::string tempFolder = system.files.GetTempPath();
-    if (tempFolder.empty() || tempFolder.size() >= kSelfPathBuffer) return app::Returned(kRelaunchFailed);
+    if (tempFolder.empty() || tempFolder.size() >= kSelfPathBuffer) return product::Returned(kRelaunchFailed);
     const std::optional<std::string> tempFile = system.files.GetTempFileName(tempFolder, kTempPrefix);
-    if (!tempFile) return app::Returned(kRelaunchFailed);
+    if (!tempFile) return product::Returned(kRelaunchFailed);
 
     // 3-4. The program copied onto it, then held open so that nobody can
     // write, rename or delete it until the copy has started from it. Another
@@ -101,23 +101,23 @@ app::Outcome RelaunchFromTemp(platform::System& system, const app::SetupState& s
     // 5-7. The copy started from the held file, which the started program
     // now holds as its image; the first stage ends there.
     if (ready && system.processes.StartProgram(RelaunchCommandLine(*tempFile, ownPath, state.silent != 0), ""))
-        return app::EndAtOnce(0);
+        return product::EndAtOnce(0);
 
     // 8. Nothing runs from the temporary file: it goes.
     held.Reset();
     (void)system.files.DeleteFile(*tempFile);
-    return app::Returned(kRelaunchFailed);
+    return product::Returned(kRelaunchFailed);
 }
 
-app::Outcome FinishRemoval(platform::System& system, const app::SetupState& state, const std::string& firstStagePath) {
+product::Outcome FinishRemoval(platform::System& system, const product::SetupState& state, const std::string& firstStagePath) {
     // 1-2. Let the first stage end; the copy's own file goes at the next start.
     system.env.Sleep(kFirstStageWaitMs);
     DeleteOwnFileAtRestart(system);
 
     // 3. The installation folder, with its trailing backslash.
-    if (!IsFirstStagePath(system.codePage, firstStagePath)) return app::EndNormally(kRemovalRefused);
+    if (!IsFirstStagePath(system.codePage, firstStagePath)) return product::EndNormally(kRemovalRefused);
     const std::string folder = FolderPart(system.codePage, firstStagePath);
-    if (!IsRegisteredInstallFolder(system, folder)) return app::EndNormally(kRemovalRefused);
+    if (!IsRegisteredInstallFolder(system, folder)) return product::EndNormally(kRemovalRefused);
 
     // 4-5. The uninstaller, then the installation.
     DeleteFirstStage(system, firstStagePath);
@@ -125,11 +125,11 @@ app::Outcome FinishRemoval(platform::System& system, const app::SetupState& stat
 
     // 6. The closing message.
     if (!state.silent) TellUninstalled(system);
-    return app::EndNormally(kRemovalDone);
+    return product::EndNormally(kRemovalDone);
 }
 
 std::string FolderPart(platform::CodePage& codePage, const std::string& path) {
-    const std::size_t last = app::path::LastSeparator(codePage, path);
+    const std::size_t last = product::path::LastSeparator(codePage, path);
     // "C:name" has the drive as its folder part.
     if (last == std::string::npos) return path.size() >= 2 && path[1] == ':' ? path.substr(0, 2) : std::string();
     return path.substr(0, last + 1);

@@ -10,9 +10,9 @@
 #include <string>
 #include <vector>
 
-#include "app/Outcome.h"
-#include "app/Product.h"
-#include "app/SetupState.h"
+#include "product/Outcome.h"
+#include "product/Product.h"
+#include "product/SetupState.h"
 #include "platform/System.h"
 
 namespace uninstall {
@@ -48,7 +48,7 @@ inline constexpr std::uint32_t kFirstStageDeleteRetryMs = 250;
 // fails (no temporary folder or file, a path that does not fit in 260
 // bytes, a failed copy, hold, check or start); a temporary file made by
 // then is deleted.
-[[nodiscard]] app::Outcome RelaunchFromTemp(platform::System& system, const app::SetupState& state);
+[[nodiscard]] product::Outcome RelaunchFromTemp(platform::System& system, const product::SetupState& state);
 
 // The second stage, with the first stage's path as received in argument 2.
 // Waits a second, has its own file deleted at the next system start when it
@@ -58,7 +58,7 @@ inline constexpr std::uint32_t kFirstStageDeleteRetryMs = 250;
 // end normally with kRemovalDone, or with kRemovalRefused, nothing changed,
 // when the path is no full local path with a file name or its folder is not
 // the registered installation folder.
-[[nodiscard]] app::Outcome FinishRemoval(platform::System& system, const app::SetupState& state,
+[[nodiscard]] product::Outcome FinishRemoval(platform::System& system, const product::SetupState& state,
                                 const std::string& firstStagePath);
 
 // The folder part of a path, up to and including its last "\" or "/";

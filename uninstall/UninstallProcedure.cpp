@@ -5,12 +5,12 @@
 #include <utility>
 #include <cstdint>
 
-#include "app/Paths.h"
-#include "app/Product.h"
-#include "install/Detection.h"
-#include "install/FileDeployment.h"
+#include "product/Paths.h"
+#include "product/Product.h"
+#include "product/Registration.h"
+#include "product/RestartOperations.h"
 #include "platform/Text.h"
-#include "uninstall/InstallLog.h"
+#include "product/InstallLog.h"
 #include "uninstall/RegistryCleanup.h"
 
 namespace uninstall {
@@ -22,7 +22,7 @@ namespace {
 constexpr const char* kFileExtsKey = "Software\\Microsoft\\Windows\\CurrentVersion\\Explorer\\FileExts";
 constexpr const char* kApplicationValue = "Application";
 constexpr const char* kSavedAssociationValue = "LumAppOld";
-constexpr const char* kProductMarker = app::kProductExecutable;
+constexpr const char* kProductMarker = product::kProductExecutable;
 constexpr std::array kImageExtensions{".bmp", ".dib", ".gif", ".jpg", ".jpeg", ".tif",
                                       ".tiff", ".png", ".cmp", ".tga", ".wpg"};
 
@@ -85,7 +85,7 @@ bool RestoreAssociation(platform::System& system, platform::RegKey extension, co
 
 // True when every entry of the folder is a file waiting for its deletion at
 // the next system start.
-bool OnlyDeferredFilesIn(platform::System& system, const std::string& folder, const DeferredDeletions& deferred) {
+bool OnlyDeferredFilesIn(platform::System& system, const std::string& folder, const product::DeferredDeletions& deferred) {
     platform::FindData found;
     const platform::ScopedFind search(system.files, system.files.FindFirst(folder + "*.*", found));
     if (!search) return false;
@@ -95,7 +95,7 @@ bool OnlyDeferredFilesIn(platform::System& system, const std::string& folder, co
         const std::string path = folder + found.name;
         const bool waits = !(found.attributes & platform::attr::Directory) &&
                            std::any_of(deferred.paths.begin(), deferred.paths.end(), [&](const std::string& waiting) {
-                               return app::path::SamePath(system.codePage, waiting, path);
+                               return product::path::SamePath(system.codePage, waiting, path);
                            });
         onlyDeferred = onlyDeferred && waits;
     } while (system.files.FindNext(search.Get(), found));
@@ -104,12 +104,12 @@ bool OnlyDeferredFilesIn(platform::System& system, const std::string& folder, co
 
 // Removes the folder when it is empty; when only logged files in use keep
 // it, it goes at the next system start after them.
-void RemoveInstallFolder(platform::System& system, const std::string& folder, const DeferredDeletions& deferred) {
+void RemoveInstallFolder(platform::System& system, const std::string& folder, const product::DeferredDeletions& deferred) {
     // The current folder cannot be removed: move to the root of the drive.
     (void)system.files.SetCurrentDirectory("\\");
     if (system.files.RemoveDirectory(folder)) return;
     if (!deferred.paths.empty() && OnlyDeferredFilesIn(system, folder, deferred))
-        (void)install::DeleteAtRestart(system, app::path::WithoutTrailingBackslash(system.codePage, folder));
+        (void)product::DeleteAtRestart(system, product::path::WithoutTrailingBackslash(system.codePage, folder));
 }
 
 // --- The standard shortcut names --------------------------------------------
@@ -125,8 +125,8 @@ std::optional<std::string> InShellFolder(const std::string& folder, const std::s
 // program group under the standard name, as the Shell Folders key names
 // them (a user's key below HKEY_USERS holds the current user's value names).
 void SweepShortcuts(platform::System& system, platform::ScopedRegKey shellFolders,
-                    const app::ShellFolderNames& names) {
-    const std::string link = std::string("\\") + app::kProductFolderName + ".lnk";
+                    const product::ShellFolderNames& names) {
+    const std::string link = std::string("\\") + product::kProductFolderName + ".lnk";
     const std::string startup = ReadValueText(system, shellFolders.Get(), names.startup).text;
     const std::string desktop = ReadValueText(system, shellFolders.Get(), names.desktop).text;
     const std::string programs = ReadValueText(system, shellFolders.Get(), names.programs).text;
@@ -134,16 +134,16 @@ void SweepShortcuts(platform::System& system, platform::ScopedRegKey shellFolder
     for (const std::string& folder : {startup, desktop}) {
         if (auto path = InShellFolder(folder, link)) (void)system.files.DeleteFile(*path);
     }
-    if (auto group = InShellFolder(programs, std::string("\\") + app::kProductFolderName + "\\")) {
-        (void)DeleteMatchingFiles(system, "*.*", *group);
+    if (auto group = InShellFolder(programs, std::string("\\") + product::kProductFolderName + "\\")) {
+        (void)product::DeleteMatchingFiles(system, "*.*", *group);
         (void)system.files.RemoveDirectory(*group);
     }
 }
 
 void SweepAllUsersShortcuts(platform::System& system) {
     platform::ScopedRegKey shellFolders =
-        OpenRegKey(system, platform::kLocalMachine, app::kShellFoldersKey, platform::RegAccess::QueryValue);
-    if (shellFolders) SweepShortcuts(system, std::move(shellFolders), app::kAllUsersFolders);
+        OpenRegKey(system, platform::kLocalMachine, product::kShellFoldersKey, platform::RegAccess::QueryValue);
+    if (shellFolders) SweepShortcuts(system, std::move(shellFolders), product::kAllUsersFolders);
 }
 
 void SweepLoadedUsersShortcuts(platform::System& system) {
@@ -153,34 +153,34 @@ void SweepLoadedUsersShortcuts(platform::System& system) {
         const platform::ScopedRegKey user = OpenRegKey(system, platform::kUsers, name, platform::RegAccess::AllAccess);
         if (!user) continue;
         platform::ScopedRegKey shellFolders =
-            OpenRegKey(system, user.Get(), app::kShellFoldersKey, platform::RegAccess::AllAccess);
-        if (shellFolders) SweepShortcuts(system, std::move(shellFolders), app::kCurrentUserFolders);
+            OpenRegKey(system, user.Get(), product::kShellFoldersKey, platform::RegAccess::AllAccess);
+        if (shellFolders) SweepShortcuts(system, std::move(shellFolders), product::kCurrentUserFolders);
     }
 }
 
 }  // namespace
 
 bool IsRegisteredInstallFolder(platform::System& system, const std::string& folder) {
-    const std::string registered = install::FindPreviousInstallFolder(system);
-    return registered.empty() || app::path::SamePath(system.codePage, registered, folder);
+    const std::string registered = product::FindPreviousInstallFolder(system);
+    return registered.empty() || product::path::SamePath(system.codePage, registered, folder);
 }
 
 void UninstallFolder(platform::System& system, const std::string& folder) {
-    if (!app::path::IsAbsoluteLocalPath(system.codePage, folder) || !IsRegisteredInstallFolder(system, folder)) return;
-    const std::string oldLog = folder + app::kOldInstallLogName;
-    const std::string log = folder + app::kInstallLogName;
+    if (!product::path::IsAbsoluteLocalPath(system.codePage, folder) || !IsRegisteredInstallFolder(system, folder)) return;
+    const std::string oldLog = folder + product::kOldInstallLogName;
+    const std::string log = folder + product::kInstallLogName;
 
     // 1-2. Registry and associations.
     CleanRegistry(system);
     RestoreImageAssociations(system);
     // 3. Shortcuts and the folders made for them.
-    RemoveLoggedLinks(system, oldLog);
-    RemoveLoggedLinks(system, log);
+    product::RemoveLoggedLinks(system, oldLog);
+    product::RemoveLoggedLinks(system, log);
     // 4-5. Files and manifest folders, then the log itself.
-    DeferredDeletions deferred;
-    RemoveLoggedFiles(system, oldLog, folder, std::nullopt, &deferred);
-    RemoveLoggedFiles(system, log, folder, std::nullopt, &deferred);
-    (void)DeleteMatchingFiles(system, app::kInstallLogName, folder, &deferred);
+    product::DeferredDeletions deferred;
+    product::RemoveLoggedFiles(system, oldLog, folder, std::nullopt, &deferred);
+    product::RemoveLoggedFiles(system, log, folder, std::nullopt, &deferred);
+    (void)product::DeleteMatchingFiles(system, product::kInstallLogName, folder, &deferred);
     // 6. The folder.
     RemoveInstallFolder(system, folder, deferred);
     // 7-8. The standard shortcut names of all users and of every loaded user.

@@ -2,8 +2,8 @@
 
 #include <algorithm>
 
-#include "app/Paths.h"
-#include "app/Product.h"
+#include "product/Paths.h"
+#include "product/Product.h"
 #include "platform/Text.h"
 #include "res/ResourceIds.h"
 
@@ -24,7 +24,7 @@ bool IsFolder(platform::System& system, const std::string& path) {
 }
 
 bool Holds(platform::System& system, const std::string& folder, const std::string& name) {
-    return system.files.Exists(app::path::Join(system.codePage, folder, name));
+    return system.files.Exists(product::path::Join(system.codePage, folder, name));
 }
 
 // "E:" or "E:\".
@@ -41,11 +41,11 @@ bool HoldsOldVersion(platform::System& system, const std::string& folder) {
 
 bool NeedsProductFolder(platform::System& system, const std::string& folder) {
     if (IsDriveRoot(folder)) return true;
-    return !Holds(system, folder, app::kProductExecutable) && CountFolderEntries(system, folder) != 0;
+    return !Holds(system, folder, product::kProductExecutable) && CountFolderEntries(system, folder) != 0;
 }
 
 bool LeavesRoomForInstallLog(const std::string& folder) {
-    return folder.size() + 1 + std::string(app::kInstallLogName).size() <= kMaxPath;
+    return folder.size() + 1 + std::string(product::kInstallLogName).size() <= kMaxPath;
 }
 
 // The key under which a folder's subfolders are recorded: lower case, no
@@ -59,7 +59,7 @@ std::string FolderKey(platform::CodePage& codePage, std::string folder) {
 template <typename Visit>
 void ForEachEntry(platform::System& system, const std::string& folder, Visit visit) {
     platform::FindData found;
-    const platform::FindHandle search = system.files.FindFirst(app::path::Join(system.codePage, folder, "*"), found);
+    const platform::FindHandle search = system.files.FindFirst(product::path::Join(system.codePage, folder, "*"), found);
     if (search == 0) return;
     do {
         if (found.name != "." && found.name != "..") visit(found);
@@ -83,15 +83,15 @@ std::size_t CountFolderEntries(platform::System& system, const std::string& fold
     return count;
 }
 
-bool DestinationHoldsPreviousCopy(platform::System& system, const app::SetupState& state) {
-    return !state.freshInstall && Holds(system, state.installDir, app::kProductExecutable);
+bool DestinationHoldsPreviousCopy(platform::System& system, const product::SetupState& state) {
+    return !state.freshInstall && Holds(system, state.installDir, product::kProductExecutable);
 }
 
 BrowsedFolder DecideBrowsedFolder(platform::System& system, const std::string& chosen) {
     if (!IsFolder(system, chosen)) return {FolderChoice::Invalid, {}};
     if (HoldsOldVersion(system, chosen)) return {FolderChoice::OldVersion, {}};
     std::string folder = chosen;
-    if (NeedsProductFolder(system, folder)) folder = app::path::Join(system.codePage, folder, app::kProductFolderName);
+    if (NeedsProductFolder(system, folder)) folder = product::path::Join(system.codePage, folder, product::kProductFolderName);
     if (!LeavesRoomForInstallLog(folder)) return {FolderChoice::Invalid, {}};
     return {FolderChoice::Take, folder};
 }
@@ -132,7 +132,7 @@ std::vector<std::string> NewFolderWatch::FoldersMadeWhileOpen(platform::System& 
         ForEachSubfolder(system, seen.folder, [&](const std::string& name) {
             const std::string lower = text::ToLower(system.codePage, name);
             if (std::find(seen.subfolders.begin(), seen.subfolders.end(), lower) == seen.subfolders.end()) {
-                made.push_back(app::path::Join(system.codePage, seen.folder, name));
+                made.push_back(product::path::Join(system.codePage, seen.folder, name));
             }
         });
     }
@@ -144,7 +144,7 @@ std::vector<std::string> NewFolderWatch::FoldersMadeWhileOpen(platform::System& 
 bool NewFolderWatch::MadeWhileOpen(platform::System& system, const std::string& folder) const {
     const std::vector<std::string> made = FoldersMadeWhileOpen(system);
     return std::any_of(made.begin(), made.end(), [&](const std::string& candidate) {
-        return app::path::SameCanonicalPath(system.codePage, candidate, folder, "");
+        return product::path::SameCanonicalPath(system.codePage, candidate, folder, "");
     });
 }
 

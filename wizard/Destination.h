@@ -8,7 +8,7 @@
 #include <string>
 #include <vector>
 
-#include "app/SetupState.h"
+#include "product/SetupState.h"
 #include "platform/System.h"
 
 namespace wizard {
@@ -19,7 +19,7 @@ namespace wizard {
 
 // True when the hint should warn of a previous copy: not a fresh
 // installation, and the destination holds the product's executable.
-[[nodiscard]] bool DestinationHoldsPreviousCopy(platform::System& system, const app::SetupState& state);
+[[nodiscard]] bool DestinationHoldsPreviousCopy(platform::System& system, const product::SetupState& state);
 
 enum class FolderChoice {
     Take,        // the folder becomes the destination

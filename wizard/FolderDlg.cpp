@@ -23,7 +23,7 @@ const framework::CommandMapEntry kMessageMap[] = {
 
 }  // namespace
 
-CFolderDlg::CFolderDlg(framework::CDialog& frame, platform::System& system, app::SetupState& state)
+CFolderDlg::CFolderDlg(framework::CDialog& frame, platform::System& system, product::SetupState& state)
     : CDialog(IDD_FOLDER, frame), system_(system), state_(state) {}
 
 std::span<const framework::CommandMapEntry> CFolderDlg::GetMessageMap() const { return kMessageMap; }

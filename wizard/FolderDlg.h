@@ -7,7 +7,7 @@
 #include <span>
 #include <string>
 
-#include "app/SetupState.h"
+#include "product/SetupState.h"
 #include "framework/Dialog.h"
 #include "platform/System.h"
 #include "wizard/Destination.h"
@@ -16,7 +16,7 @@ namespace wizard {
 
 class CFolderDlg : public framework::CDialog {
 public:
-    CFolderDlg(framework::CDialog& frame, platform::System& system, app::SetupState& state);
+    CFolderDlg(framework::CDialog& frame, platform::System& system, product::SetupState& state);
 
     [[nodiscard]] std::span<const framework::CommandMapEntry> GetMessageMap() const override;
     bool DestroyWindow() override;
@@ -38,7 +38,7 @@ private:
     void TakeBrowsedFolder(const BrowsedFolder& result);
 
     platform::System& system_;
-    app::SetupState& state_;
+    product::SetupState& state_;
     std::string m_strHint;
     framework::CWnd m_stFolder;
     int m_nScope = -1;

@@ -3,9 +3,10 @@
 #include <string_view>
 #include <vector>
 
-#include "app/Product.h"
-#include "app/SetupState.h"
+#include "product/Product.h"
+#include "product/SetupState.h"
 #include "install/Detection.h"
+#include "product/Registration.h"
 #include "install/Shortcuts.h"
 #include "platform/Text.h"
 #include "res/ResourceIds.h"
@@ -52,7 +53,7 @@ std::vector<std::string> SplitParts(platform::CodePage& codePage, const std::str
 std::vector<std::string> NormalizedParts(platform::CodePage& codePage, const std::string& typed) {
     std::string name = typed;
     text::Trim(codePage, name, kWhiteSpace);
-    app::NormalizePath(codePage, name);
+    product::NormalizePath(codePage, name);
     std::vector<std::string> parts = SplitParts(codePage, name);
     for (std::string& part : parts) DropTrailingDotsAndBlanks(codePage, part);
     return parts;
@@ -97,15 +98,15 @@ bool NamesNetworkShare(platform::CodePage& codePage, const std::string& typed) {
 }
 
 // The last part of a Startup folder's path, in lower case.
-std::string StartupFolderName(platform::System& system, const app::ShellFolderNames& scope) {
-    const std::string path = install::ReadRegString(system, scope.root, app::kShellFoldersKey, scope.startup);
+std::string StartupFolderName(platform::System& system, const product::ShellFolderNames& scope) {
+    const std::string path = product::ReadRegString(system, scope.root, product::kShellFoldersKey, scope.startup);
     const std::size_t slash = text::FindLastChar(system.codePage, path, '\\');
     return text::ToLower(system.codePage, slash == text::npos ? path : path.substr(slash + 1));
 }
 
 bool IsStartupFolder(platform::System& system, const std::string& name) {
     const std::string lower = text::ToLower(system.codePage, name);
-    for (const app::ShellFolderNames* scope : {&app::kCurrentUserFolders, &app::kAllUsersFolders}) {
+    for (const product::ShellFolderNames* scope : {&product::kCurrentUserFolders, &product::kAllUsersFolders}) {
         if (lower == StartupFolderName(system, *scope)) return true;
     }
     return false;

@@ -5,7 +5,7 @@
 
 namespace wizard {
 
-CGroupDlg::CGroupDlg(framework::CDialog& frame, platform::System& system, app::SetupState& state)
+CGroupDlg::CGroupDlg(framework::CDialog& frame, platform::System& system, product::SetupState& state)
     : CDialog(IDD_GROUP, frame), system_(system), state_(state) {}
 
 void CGroupDlg::DoDataExchange(framework::CDataExchange& dx) {
@@ -38,6 +38,6 @@ bool CGroupDlg::DestroyWindow() {
     return CDialog::DestroyWindow();
 }
 
-CStartDlg::CStartDlg(framework::CDialog& frame, platform::System&, app::SetupState&) : CDialog(IDD_START, frame) {}
+CStartDlg::CStartDlg(framework::CDialog& frame, platform::System&, product::SetupState&) : CDialog(IDD_START, frame) {}
 
 }  // namespace wizard

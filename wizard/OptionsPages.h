@@ -5,7 +5,7 @@
 
 #include <string>
 
-#include "app/SetupState.h"
+#include "product/SetupState.h"
 #include "framework/Dialog.h"
 #include "platform/System.h"
 
@@ -13,7 +13,7 @@ namespace wizard {
 
 class CGroupDlg : public framework::CDialog {
 public:
-    CGroupDlg(framework::CDialog& frame, platform::System& system, app::SetupState& state);
+    CGroupDlg(framework::CDialog& frame, platform::System& system, product::SetupState& state);
 
     // The close request, on Next and on Back: refuses, after telling the
     // user why, while the group name cannot be used; otherwise stores the
@@ -24,7 +24,7 @@ public:
 
 private:
     platform::System& system_;
-    app::SetupState& state_;
+    product::SetupState& state_;
     framework::CWnd m_edGroup;
     int m_bAutoStart = 0;
     int m_bDesktopIcon = 0;
@@ -33,7 +33,7 @@ private:
 
 class CStartDlg : public framework::CDialog {
 public:
-    CStartDlg(framework::CDialog& frame, platform::System& system, app::SetupState& state);
+    CStartDlg(framework::CDialog& frame, platform::System& system, product::SetupState& state);
 };
 
 }  // namespace wizard

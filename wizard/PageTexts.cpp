@@ -14,7 +14,7 @@ constexpr std::size_t kVersionLineBuffer = 512;
 
 }  // namespace
 
-std::string FormatVersionLine(const std::string& format, const app::ProductVersion& version) {
+std::string FormatVersionLine(const std::string& format, const product::ProductVersion& version) {
     char suffix[32] = "";
     if (version.fourth != 0) std::snprintf(suffix, sizeof suffix, "Beta %d", static_cast<int>(version.fourth));
     std::vector<char> line(kVersionLineBuffer, '\0');

@@ -3,7 +3,7 @@
 
 #include <string>
 
-#include "app/SetupState.h"
+#include "product/SetupState.h"
 #include "platform/System.h"
 
 namespace wizard {
@@ -11,7 +11,7 @@ namespace wizard {
 // The version line: the template text of the Welcome page's version line
 // used as a printf format with the major, minor and third parts and a
 // suffix, "Beta <fourth>" for a beta version and empty otherwise.
-[[nodiscard]] std::string FormatVersionLine(const std::string& format, const app::ProductVersion& version);
+[[nodiscard]] std::string FormatVersionLine(const std::string& format, const product::ProductVersion& version);
 
 // The agreement file, "agreement.txt" in the current working directory,
 // byte for byte; it ends at the bytes actually read, and is empty when the

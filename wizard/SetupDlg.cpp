@@ -18,11 +18,11 @@ constexpr std::uint32_t kConfirmCancelFlags =
 // The pages in their order: the template each is created from, and how it is built.
 struct PageEntry {
     int templateId;
-    std::unique_ptr<CDialog> (*make)(CDialog& frame, platform::System& system, app::SetupState& state);
+    std::unique_ptr<CDialog> (*make)(CDialog& frame, platform::System& system, product::SetupState& state);
 };
 
 template <typename Page>
-std::unique_ptr<CDialog> Make(CDialog& frame, platform::System& system, app::SetupState& state) {
+std::unique_ptr<CDialog> Make(CDialog& frame, platform::System& system, product::SetupState& state) {
     return std::make_unique<Page>(frame, system, state);
 }
 
@@ -50,7 +50,7 @@ const framework::CommandMapEntry kMessageMap[] = {
 
 }  // namespace
 
-CSetupDlg::CSetupDlg(platform::System& system, app::SetupState& state)
+CSetupDlg::CSetupDlg(platform::System& system, product::SetupState& state)
     : CDialog(system.dialogs, system.resources, IDD_SETUP), system_(system), state_(state) {}
 
 // The page still shown goes with the frame, before the frame's own window.
@@ -191,7 +191,7 @@ void CSetupDlg::SetButtonCaptions(const std::string& next, const std::string& ca
     m_btnCancel.SetWindowText(cancel);
 }
 
-std::optional<install::Installation> RunSetupWizard(platform::System& system, app::SetupState& state) {
+std::optional<install::Installation> RunSetupWizard(platform::System& system, product::SetupState& state) {
     CSetupDlg frame(system, state);
     if (frame.DoModal() != platform::cmd::Ok) return std::nullopt;
     return frame.Outcome();

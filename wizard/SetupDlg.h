@@ -11,7 +11,7 @@
 #include <span>
 #include <string>
 
-#include "app/SetupState.h"
+#include "product/SetupState.h"
 #include "framework/Dialog.h"
 #include "install/InstallDriver.h"
 #include "install/InstallProcedure.h"
@@ -30,7 +30,7 @@ inline constexpr int kPageGap = 4;
 
 class CSetupDlg : public framework::CDialog {
 public:
-    CSetupDlg(platform::System& system, app::SetupState& state);
+    CSetupDlg(platform::System& system, product::SetupState& state);
     ~CSetupDlg() override;
 
     [[nodiscard]] std::span<const framework::CommandMapEntry> GetMessageMap() const override;
@@ -62,7 +62,7 @@ private:
     void SetButtonCaptions(const std::string& next, const std::string& cancel);
 
     platform::System& system_;
-    app::SetupState& state_;
+    product::SetupState& state_;
 
     framework::CWnd m_btnCancel;
     framework::CWnd m_stPicture;
@@ -78,6 +78,6 @@ private:
 // The wizard's entry point for the install driver: runs the frame modally;
 // how complete the installation is when the frame ended with IDOK (the
 // user pressed Finish after it), none when it ended with IDCANCEL.
-[[nodiscard]] std::optional<install::Installation> RunSetupWizard(platform::System& system, app::SetupState& state);
+[[nodiscard]] std::optional<install::Installation> RunSetupWizard(platform::System& system, product::SetupState& state);
 
 }  // namespace wizard

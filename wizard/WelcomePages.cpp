@@ -13,7 +13,7 @@ constexpr int kAgreementTop = 4;
 
 }  // namespace
 
-CIntoDlg::CIntoDlg(framework::CDialog& frame, platform::System&, app::SetupState& state)
+CIntoDlg::CIntoDlg(framework::CDialog& frame, platform::System&, product::SetupState& state)
     : CDialog(IDD_INTO, frame), state_(state) {}
 
 void CIntoDlg::DoDataExchange(framework::CDataExchange& dx) {
@@ -26,7 +26,7 @@ bool CIntoDlg::OnInitDialog() {
     return true;
 }
 
-CAgreementDlg::CAgreementDlg(framework::CDialog& frame, platform::System& system, app::SetupState&)
+CAgreementDlg::CAgreementDlg(framework::CDialog& frame, platform::System& system, product::SetupState&)
     : CDialog(IDD_AGREEMENT, frame), system_(system) {}
 
 void CAgreementDlg::DoDataExchange(framework::CDataExchange& dx) {

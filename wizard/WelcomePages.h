@@ -5,7 +5,7 @@
 
 #include <string>
 
-#include "app/SetupState.h"
+#include "product/SetupState.h"
 #include "framework/Dialog.h"
 #include "platform/System.h"
 
@@ -13,19 +13,19 @@ namespace wizard {
 
 class CIntoDlg : public framework::CDialog {
 public:
-    CIntoDlg(framework::CDialog& frame, platform::System& system, app::SetupState& state);
+    CIntoDlg(framework::CDialog& frame, platform::System& system, product::SetupState& state);
 
     void DoDataExchange(framework::CDataExchange& dx) override;
     bool OnInitDialog() override;
 
 private:
-    app::SetupState& state_;
+    product::SetupState& state_;
     framework::CWnd m_stVersion;
 };
 
 class CAgreementDlg : public framework::CDialog {
 public:
-    CAgreementDlg(framework::CDialog& frame, platform::System& system, app::SetupState& state);
+    CAgreementDlg(framework::CDialog& frame, platform::System& system, product::SetupState& state);
 
     void DoDataExchange(framework::CDataExchange& dx) override;
     bool OnInitDialog() override;

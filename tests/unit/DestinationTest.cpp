@@ -83,7 +83,7 @@ TEST(CountFolderEntries, CountsFilesAndFoldersButNotDots) {
 TEST(DestinationHint, WarnsOfAPreviousCopyOnlyWhenNotFresh) {
     sim::Machine m;
     m.files.AddFile("C:\\Old\\LumApp6.exe", "x");
-    app::SetupState state;
+    product::SetupState state;
     state.installDir = "C:\\Old";
     EXPECT_TRUE(wizard::DestinationHoldsPreviousCopy(m.System(), state));
     state.freshInstall = 1;

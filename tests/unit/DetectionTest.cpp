@@ -1,6 +1,6 @@
-// Detection of an existing installation on the simulated Windows: registry
-// strings, the previous and default folders, the setup folder, file
-// versions, the scope and the program group of an earlier installation.
+// Detection of an existing installation on the simulated Windows: the setup
+// folder, file versions, the scope and the program group of an earlier
+// installation.
 #include "install/Detection.h"
 
 #include <gtest/gtest.h>
@@ -19,89 +19,13 @@ using platform::kLocalMachine;
 class DetectionTest : public ::testing::Test {
 protected:
     void SetProduct(const std::string& name, const std::string& value) {
-        machine.registry.SetString(kLocalMachine, app::kProductKey, name, value);
+        machine.registry.SetString(kLocalMachine, product::kProductKey, name, value);
     }
 
     sim::Machine machine;
     platform::System& system = machine.System();
-    app::SetupState state;
+    product::SetupState state;
 };
-
-TEST_F(DetectionTest, ARegistryStringIsEmptyOnAnyFailureAndWhenItDoesNotFit260Bytes) {
-    const std::string key = "SOFTWARE\\Test";
-    machine.registry.SetString(kLocalMachine, key, "", "the default");
-    machine.registry.SetString(kLocalMachine, key, "fits", std::string(259, 'x'));
-    machine.registry.SetString(kLocalMachine, key, "too long", std::string(260, 'x'));
-    machine.registry.SetValue(kLocalMachine, key, "expand", platform::RegType::ExpandSz, std::string("%x%\0", 4));
-    machine.registry.SetValue(kLocalMachine, key, "unterminated", platform::RegType::Sz, std::string(260, 'u'));
-    machine.registry.SetValue(kLocalMachine, key, "short raw", platform::RegType::Binary, "abc");
-    struct Case {
-        const char* key;
-        const char* name;
-        std::string text;
-    };
-    const std::vector<Case> cases = {
-        {"SOFTWARE\\Test", "", "the default"},
-        {"SOFTWARE\\Test", "fits", std::string(259, 'x')},
-        {"SOFTWARE\\Test", "too long", ""},
-        {"SOFTWARE\\Test", "expand", "%x%"},  // the type is ignored
-        {"SOFTWARE\\Test", "unterminated", ""},
-        {"SOFTWARE\\Test", "short raw", "abc"},
-        {"SOFTWARE\\Test", "missing", ""},
-        {"SOFTWARE\\Missing", "", ""},
-    };
-    for (const auto& c : cases)
-        EXPECT_EQ(install::ReadRegString(system, kLocalMachine, c.key, c.name), c.text) << c.name;
-    EXPECT_EQ(machine.registry.OpenHandleCount(), 0u);
-}
-
-TEST_F(DetectionTest, APreviousFolderComesFromPathOrTheApplicationPath) {
-    struct Case {
-        const char* what;
-        std::optional<std::string> path;
-        std::optional<std::string> appPath;
-        std::string folder;
-    };
-    const std::vector<Case> cases = {
-        {"one trailing backslash goes", "C:\\Apps\\Lumetra 6\\", std::nullopt, "C:\\Apps\\Lumetra 6"},
-        {"of two, one stays", "C:\\Apps\\Lumetra 6\\\\", std::nullopt, "C:\\Apps\\Lumetra 6\\"},
-        {"Path wins", "D:\\Lumetra", "C:\\Apps\\Lumetra 6\\LumApp6.exe", "D:\\Lumetra"},
-        {"from the application path", std::nullopt, "C:\\Apps\\Lumetra 6\\LumApp6.exe", "C:\\Apps\\Lumetra 6"},
-        {"an empty Path counts as none", "", "C:\\Apps\\LumApp6.exe", "C:\\Apps"},
-        {"the name in lower case is not found", std::nullopt, "C:\\Apps\\Lumetra 6\\lumapp6.exe", ""},
-        {"the first occurrence", std::nullopt, "C:\\A\\LumApp6.exe\\LumApp6.exe", "C:\\A"},
-        {"neither entry", std::nullopt, std::nullopt, ""},
-    };
-    for (const auto& c : cases) {
-        sim::Machine fresh;
-        if (c.path) fresh.registry.SetString(kLocalMachine, app::kProductKey, "Path", *c.path);
-        if (c.appPath) fresh.registry.SetString(kLocalMachine, app::kAppPathsKey, "", *c.appPath);
-        EXPECT_EQ(install::FindPreviousInstallFolder(fresh.System()), c.folder) << c.what;
-    }
-}
-
-TEST_F(DetectionTest, ProgramFilesFallsBackToTheDriveOfTheWindowsFolder) {
-    struct Case {
-        std::optional<std::string> programFilesDir;
-        const char* windows;
-        std::string folder;
-    };
-    const std::vector<Case> cases = {
-        {"E:\\Programs\\", "C:\\WINDOWS", "E:\\Programs"},
-        {"E:\\Programs", "C:\\WINDOWS", "E:\\Programs"},
-        {std::nullopt, "D:\\WINNT", "D:\\Program Files"},
-        {std::nullopt, "C:\\WINDOWS", "C:\\Program Files"},
-        {"", "C:\\", "C:\\Program Files"},
-        {std::nullopt, "WINDOWS", "WINDOWSProgram Files"},  // without a backslash nothing is cut
-    };
-    for (const auto& c : cases) {
-        sim::Machine fresh;
-        if (c.programFilesDir)
-            fresh.registry.SetString(kLocalMachine, app::kCurrentVersionKey, "ProgramFilesDir", *c.programFilesDir);
-        fresh.files.SetWindowsFolder(c.windows);
-        EXPECT_EQ(install::GetProgramFilesFolder(fresh.System()), c.folder) << c.windows;
-    }
-}
 
 TEST_F(DetectionTest, TheSetupFolderIsTheProgramPathBeforeItsLastBackslash) {
     struct Case {
@@ -130,7 +54,7 @@ TEST_F(DetectionTest, AFileVersionIsReadFromTheVersionResourceOrIsAllZero) {
         const char* what;
         std::optional<std::string> bytes;
         const char* failingCall;
-        app::ProductVersion version;
+        product::ProductVersion version;
     };
     const std::vector<Case> cases = {
         {"an image", image, nullptr, {6, 1, 20, 3}},
@@ -146,7 +70,7 @@ TEST_F(DetectionTest, AFileVersionIsReadFromTheVersionResourceOrIsAllZero) {
         sim::Machine fresh;
         if (c.bytes) fresh.files.AddFile(exe, *c.bytes);
         if (c.failingCall) fresh.faults.FailCall(c.failingCall, 1);
-        app::SetupState run;
+        product::SetupState run;
         run.productVersion = {9, 9, 9, 9};  // a version read before is replaced
         install::ReadFileVersion(fresh.System(), run, exe);
         EXPECT_EQ(run.productVersion.major, c.version.major) << c.what;
@@ -166,7 +90,7 @@ TEST_F(DetectionTest, OnlyExactlyBMeansAllUsers) {
     };
     for (const auto& c : cases) {
         sim::Machine fresh;
-        if (c.value) fresh.registry.SetString(kLocalMachine, app::kProductKey, "AllUsers", *c.value);
+        if (c.value) fresh.registry.SetString(kLocalMachine, product::kProductKey, "AllUsers", *c.value);
         EXPECT_EQ(install::ReadPreviousScope(fresh.System()), c.allUsers) << c.value.value_or("(missing)");
     }
 }
@@ -183,12 +107,12 @@ class RecoverGroupNameTest : public DetectionTest {
 protected:
     RecoverGroupNameTest() {
         // The registry spells the all-users folder in another case than the log.
-        machine.registry.SetString(kLocalMachine, app::kShellFoldersKey, "Common Programs",
+        machine.registry.SetString(kLocalMachine, product::kShellFoldersKey, "Common Programs",
                                    "c:\\documents and settings\\all users\\start menu\\PROGRAMS");
-        machine.registry.SetString(kLocalMachine, app::kShellFoldersKey, "Common Startup",
+        machine.registry.SetString(kLocalMachine, product::kShellFoldersKey, "Common Startup",
                                    std::string(kCommonPrograms) + "\\Startup");
-        machine.registry.SetString(kCurrentUser, app::kShellFoldersKey, "Programs", std::string(kUserPrograms) + "\\");
-        machine.registry.SetString(kCurrentUser, app::kShellFoldersKey, "Startup",
+        machine.registry.SetString(kCurrentUser, product::kShellFoldersKey, "Programs", std::string(kUserPrograms) + "\\");
+        machine.registry.SetString(kCurrentUser, product::kShellFoldersKey, "Startup",
                                    std::string(kUserPrograms) + "\\Startup");
         state.installDir = kInstallDir;
         state.groupName = "unchanged";
@@ -240,12 +164,12 @@ TEST_F(RecoverGroupNameTest, AnUnreadableStartUpFolderOccursEverywhereSoEveryLin
     WriteLog("OrvUnInst.log", {Link(kCommonPrograms, "Lumetra 6\\Lumetra 6.lnk")});
     state.allUsers = 1;
     // Too long for the registry buffer, then missing.
-    machine.registry.SetString(kLocalMachine, app::kShellFoldersKey, "Common Startup", std::string(300, 's'));
+    machine.registry.SetString(kLocalMachine, product::kShellFoldersKey, "Common Startup", std::string(300, 's'));
     install::RecoverGroupName(system, state);
     EXPECT_EQ(state.groupName, "unchanged");
 
     platform::RegKey key = 0;
-    ASSERT_EQ(system.registry.OpenKey(kLocalMachine, app::kShellFoldersKey, platform::RegAccess::AllAccess, key),
+    ASSERT_EQ(system.registry.OpenKey(kLocalMachine, product::kShellFoldersKey, platform::RegAccess::AllAccess, key),
               platform::err::Success);
     ASSERT_EQ(system.registry.DeleteValue(key, "Common Startup"), platform::err::Success);
     system.registry.CloseKey(key);

@@ -1,6 +1,6 @@
 // File deployment on the simulated Windows: the manifest, copies by
-// pattern, replacing files in use, restart-time operations with their
-// WININIT.INI fallback, and the library probe.
+// pattern, replacing files in use (at the next start through WININIT.INI
+// where the system refuses), and the library probe.
 #include "install/FileDeployment.h"
 
 #include <gtest/gtest.h>
@@ -32,7 +32,7 @@ protected:
     FileDeploymentTest() {
         state.sourceDir = kSourceDir;
         state.installDir = kInstallDir;
-        app::ResolveIsWow64Process(state, machine.env);
+        product::ResolveIsWow64Process(state, machine.env);
         machine.env.SetProgram(Source("setup.exe"));
         machine.files.AddFile(Source("setup.exe"), "MZ setup");
     }
@@ -58,7 +58,7 @@ protected:
 
     sim::Machine machine;
     platform::System& system = machine.System();
-    app::SetupState state;
+    product::SetupState state;
 };
 
 TEST_F(FileDeploymentTest, RunningOnWow64IsTheLookedUpCallsAnswer) {
@@ -80,8 +80,8 @@ TEST_F(FileDeploymentTest, RunningOnWow64IsTheLookedUpCallsAnswer) {
         fresh.env.SetIsWow64Export(c.exportPresent);
         fresh.env.SetWow64(c.wow64);
         if (c.callFails) fresh.faults.FailCall("IsWow64Process", 1);
-        app::SetupState run;
-        app::ResolveIsWow64Process(run, fresh.env);
+        product::SetupState run;
+        product::ResolveIsWow64Process(run, fresh.env);
         EXPECT_EQ(install::RunningOnWow64(fresh.System(), run), c.answer) << c.what;
     }
 }
@@ -137,8 +137,8 @@ TEST_F(FileDeploymentTest, X64LinesAreCopiedOnlyOn64BitWindows) {
     for (bool wow64 : {false, true}) {
         sim::Machine fresh;
         fresh.env.SetWow64(wow64);
-        app::SetupState run = state;
-        app::ResolveIsWow64Process(run, fresh.env);
+        product::SetupState run = state;
+        product::ResolveIsWow64Process(run, fresh.env);
         fresh.files.AddFile(Source("LumShell64.dll"), "64");
         fresh.files.AddFile(Source("LumApp6.exe"), "exe");
         fresh.files.AddFile(kManifest, "File Copy: LumApp6.exe\nFile Copy x64: LumShell64.dll\n");
@@ -221,8 +221,8 @@ TEST_F(FileDeploymentTest, APatternSplitsAtASlashAsAtABackslashForEveryCopyTag) 
             SCOPED_TRACE(std::string(tag) + pattern);
             sim::Machine fresh;
             fresh.env.SetWow64(true);
-            app::SetupState run = state;
-            app::ResolveIsWow64Process(run, fresh.env);
+            product::SetupState run = state;
+            product::ResolveIsWow64Process(run, fresh.env);
             const bool deep = std::string(pattern).find("deep") != std::string::npos;
             const std::string folder = deep ? "sub\\deep\\" : "sub\\";
             fresh.files.AddFile(Source("a.dll"), "the top's");
@@ -390,27 +390,7 @@ TEST_F(FileDeploymentTest, FoldersThatDifferOnlyInTheSecondByteOfADoubleByteChar
     EXPECT_EQ(Text(to + "\\f.txt"), "f");
 }
 
-// --- Restart-time operations ------------------------------------------------------------
-
-TEST_F(FileDeploymentTest, RestartOperationsAreRegisteredWithTheSystemWhenItCan) {
-    EXPECT_TRUE(install::DeleteAtRestart(system, "C:\\Temp\\a.tmp"));
-    EXPECT_TRUE(install::ReplaceAtRestart(system, "C:\\x.new", "C:\\x"));
-    EXPECT_EQ(Pending(), (std::vector<std::string>{"delete C:\\Temp\\a.tmp", "C:\\x.new -> C:\\x"}));
-    EXPECT_FALSE(machine.files.Exists(kWininit));
-}
-
-TEST_F(FileDeploymentTest, WithoutTheServiceWininitGainsLinesAfterTheOnesItHad) {
-    machine.files.SetRestartServiceAvailable(false);
-    machine.files.AddFile(kWininit, "[rename]\r\nC:\\earlier=C:\\earlier.new\r\n[other]\r\nkeep=1\r\n");
-    EXPECT_TRUE(install::DeleteAtRestart(system, "C:\\Temp\\a.tmp"));
-    EXPECT_TRUE(install::ReplaceAtRestart(system, "C:\\x.new", "C:\\x"));
-    const std::string expected =
-        std::string("C:\\earlier=C:\\earlier.new") + '\0' + "NUL=C:\\Temp\\a.tmp" + '\0' + "C:\\x=C:\\x.new" + '\0';
-    EXPECT_EQ(Wininit(), expected);
-    EXPECT_TRUE(Pending().empty());
-    std::string other;
-    EXPECT_GT(system.files.GetProfileSection("WININIT.INI", "other", 16384, other), 0u);
-}
+// --- Files in use replaced at the next start ------------------------------------------------------------
 
 TEST_F(FileDeploymentTest, AFileInUseIsReplacedThroughWininitAtTheNextStart) {
     machine.files.SetRestartServiceAvailable(false);
@@ -424,34 +404,6 @@ TEST_F(FileDeploymentTest, AFileInUseIsReplacedThroughWininitAtTheNextStart) {
     machine.Reboot();
     EXPECT_EQ(Text(target), "new LumApp6.exe") << machine.Dump();
     EXPECT_FALSE(machine.files.Exists(target + ".new"));
-}
-
-TEST_F(FileDeploymentTest, ALineThatWouldOverflowTheSectionBufferIsNotWritten) {
-    machine.files.SetRestartServiceAvailable(false);
-    // A section of 16344 bytes, each line with its zero: the buffer of 16384
-    // then holds one more line of at most 38 characters, its zero and the
-    // section's final zero.
-    constexpr std::size_t kUsed = 16344;
-    std::string section = "[rename]\r\n";
-    std::size_t used = 0;
-    for (int i = 0; used + 100 < kUsed - 100; ++i) {
-        const std::string line = "C:\\f" + std::to_string(i) + "=" + std::string(80, 'x');
-        section += line + "\r\n";
-        used += line.size() + 1;
-    }
-    const std::string last = "C:\\last=" + std::string(kUsed - used - 1 - 8, 'y');
-    section += last + "\r\n";
-    used += last.size() + 1;
-    ASSERT_EQ(used, kUsed);
-    machine.files.AddFile(kWininit, section);
-    ASSERT_EQ(Wininit().size(), kUsed);
-
-    // "NUL=C:\" and 32 more characters make 39: nothing is written.
-    EXPECT_FALSE(install::DeleteAtRestart(system, "C:\\" + std::string(32, 'p')));
-    EXPECT_EQ(Text(kWininit), section);
-    // 38 characters fit exactly.
-    EXPECT_TRUE(install::DeleteAtRestart(system, "C:\\" + std::string(31, 'p')));
-    EXPECT_EQ(Wininit().size(), 16384u - 1u);
 }
 
 }  // namespace

@@ -11,9 +11,9 @@
 
 namespace {
 
-using app::ProductVersion;
+using product::ProductVersion;
 
-std::uint32_t VersionNumberOf(const app::SetupState& state) { return install::VersionNumber(state.productVersion); }
+std::uint32_t VersionNumberOf(const product::SetupState& state) { return install::VersionNumber(state.productVersion); }
 
 TEST(VersionNumber, WeighsEachPartAndWraps) {
     EXPECT_GT(install::VersionNumber({6, 1, 0, 0}), install::VersionNumber({6, 0, 99, 0}));
@@ -49,7 +49,7 @@ TEST_P(Options, SetTheStateAndTheFolder) {
     sim::Machine m;
     m.files.AddDrive('D');
     m.files.AddFolder("D:\\Apps");
-    app::SetupState state;
+    product::SetupState state;
     std::vector<std::string> arguments{"setup.exe"};
     arguments.insert(arguments.end(), c.arguments.begin(), c.arguments.end());
 
@@ -99,12 +99,12 @@ TEST(WebPage, InstallScriptOnlyAfterAFreshInstallationWithAQuery) {
 // A driver run on a prepared machine, with a wizard double.
 struct DriverRun {
     sim::Machine m;
-    app::SetupState state;
+    product::SetupState state;
     int wizardRuns = 0;
     bool wizardResult = true;
     bool installInWizard = false;  // the wizard's last page runs the installation
 
-    app::Outcome outcome;
+    product::Outcome outcome;
 
     // The driver's value when it returned; a run that ends the process
     // leaves its end in outcome.
@@ -317,7 +317,7 @@ TEST_P(DamagedSetup, StopsWithMessage18AndExitCode1EvenWhenSilent) {
     const std::string before = run.m.registry.Dump() + run.m.files.Dump();
 
     (void)run.Run();
-    EXPECT_EQ(run.outcome, app::EndNormally(1));
+    EXPECT_EQ(run.outcome, product::EndNormally(1));
     ASSERT_EQ(run.m.ui.Shown().size(), 1u);
     EXPECT_EQ(run.m.ui.Shown()[0].text.rfind("This setup files are damaged, installation aborted.\n\n", 0), 0u);
     EXPECT_EQ(run.m.ui.Shown()[0].flags, platform::mb::IconError);
@@ -335,7 +335,7 @@ TEST(InstallDriver, ADamagedSetupIsReportedAfterTheVersionQuestionWasAnsweredYes
     run.m.ui.Answer(platform::answer::Yes);
 
     (void)run.Run();
-    EXPECT_EQ(run.outcome, app::EndNormally(1));
+    EXPECT_EQ(run.outcome, product::EndNormally(1));
     ASSERT_EQ(run.m.ui.Shown().size(), 2u);
     EXPECT_EQ(run.m.ui.Shown()[0].text.rfind("Lumetra ver. 6.01.00.00 is already installed", 0), 0u);
     EXPECT_EQ(run.m.ui.Shown()[1].text.rfind("This setup files are damaged", 0), 0u);
@@ -379,7 +379,7 @@ TEST(InstallDriver, InstallModeOfStartUpRunsTheDriver) {
     fixtures::AddShellFolders(m);
     fixtures::AddSetupFolder(m, {6, 1, 0, 0});
     m.env.SetProgram(std::string(fixtures::kSetupFolder) + "\\OrvUnInst.exe", {"-install", "-s", "-nodeskico"});
-    app::SetupState state;
+    product::SetupState state;
     instances::COXInstanceManager instanceList(m.System());
     app::CSetupApp application(m.System(), state, app::BindHandovers(m.System(), state, instanceList));
 

@@ -6,7 +6,7 @@
 #include <cstdint>
 #include <string>
 
-#include "app/SetupState.h"
+#include "product/SetupState.h"
 #include "platform/sim/Machine.h"
 
 namespace fixtures {
@@ -24,7 +24,7 @@ inline constexpr const char* kProgramFiles = "C:\\Program Files";
 
 // The bytes of a VS_VERSIONINFO block with that file version, inside some
 // other bytes, as a version resource sits inside an executable.
-inline std::string VersionResourceBytes(const app::ProductVersion& v) {
+inline std::string VersionResourceBytes(const product::ProductVersion& v) {
     std::string block;
     auto put16 = [&block](std::uint32_t value) {
         block += static_cast<char>(value & 0xFF);
@@ -85,7 +85,7 @@ inline const char* kSampleManifest =
 
 // A setup folder with the product files, the manifest and setup.exe, run
 // from there with the given arguments.
-inline void AddSetupFolder(sim::Machine& m, const app::ProductVersion& version,
+inline void AddSetupFolder(sim::Machine& m, const product::ProductVersion& version,
                            const std::vector<std::string>& arguments = {},
                            const std::string& manifest = kSampleManifest) {
     const std::string folder = kSetupFolder;
@@ -99,7 +99,7 @@ inline void AddSetupFolder(sim::Machine& m, const app::ProductVersion& version,
 }
 
 // The registry entries and files of an earlier installation in that folder.
-inline void AddPreviousInstallation(sim::Machine& m, const std::string& folder, const app::ProductVersion& version,
+inline void AddPreviousInstallation(sim::Machine& m, const std::string& folder, const product::ProductVersion& version,
                                     const char* scope = "A") {
     m.registry.SetString(platform::kLocalMachine, "SOFTWARE\\Orvane\\Lumetra 6", "Path", folder);
     m.registry.SetString(platform::kLocalMachine, "SOFTWARE\\Orvane\\Lumetra 6", "AllUsers", scope);

@@ -1,18 +1,18 @@
 // The install log format on the simulated Windows: reading lines, tags,
 // the two operand readings, appending, and the removal operations.
-#include "uninstall/InstallLog.h"
+#include "product/InstallLog.h"
 
 #include <gtest/gtest.h>
 
 #include <string>
 #include <vector>
 
-#include "app/Paths.h"
+#include "product/Paths.h"
 #include "platform/sim/Machine.h"
 
 namespace {
 
-using uninstall::LogEntryKind;
+using product::LogEntryKind;
 
 constexpr const char* kInstallDir = "C:\\Program Files\\Orvane\\Lumetra 6";
 constexpr const char* kLog = "C:\\Program Files\\Orvane\\Lumetra 6\\OrvUnInst.log";
@@ -30,7 +30,7 @@ protected:
         platform::FileHandle file = system.files.OpenText(path);
         if (file == 0) return lines;
         std::string line;
-        while (uninstall::ReadLogLine(system, file, line)) lines.push_back(line);
+        while (product::ReadLogLine(system, file, line)) lines.push_back(line);
         system.files.CloseFile(file);
         return lines;
     }
@@ -115,24 +115,24 @@ TEST_F(InstallLogTest, ATagCountsOnlyExactlyAndAtTheFirstByte) {
         {"File Copy x64:", std::nullopt},
         {"", std::nullopt},
     };
-    for (const auto& c : cases) EXPECT_EQ(uninstall::EntryKindOf(c.line), c.kind) << c.line;
+    for (const auto& c : cases) EXPECT_EQ(product::EntryKindOf(c.line), c.kind) << c.line;
 }
 
 TEST_F(InstallLogTest, ParsedEntriesSplitOnlyCopyOperands) {
-    auto copy = uninstall::ParseLogEntry(system.codePage, "File Copy: LumApp6.exe  >  bin\\Lum.exe");
+    auto copy = product::ParseLogEntry(system.codePage, "File Copy: LumApp6.exe  >  bin\\Lum.exe");
     ASSERT_TRUE(copy.has_value());
     EXPECT_EQ(copy->kind, LogEntryKind::FileCopy);
     EXPECT_EQ(copy->operand, "LumApp6.exe  >  bin\\Lum.exe");
     EXPECT_EQ(copy->source, "LumApp6.exe");
     EXPECT_EQ(copy->target, std::optional<std::string>("bin\\Lum.exe"));
 
-    auto folder = uninstall::ParseLogEntry(system.codePage, "Make Dir: a>b");
+    auto folder = product::ParseLogEntry(system.codePage, "Make Dir: a>b");
     ASSERT_TRUE(folder.has_value());
     EXPECT_EQ(folder->kind, LogEntryKind::MakeDir);
     EXPECT_EQ(folder->operand, "a>b");
     EXPECT_EQ(folder->target, std::nullopt);
 
-    EXPECT_FALSE(uninstall::ParseLogEntry(system.codePage, "; File Copy: a.dll").has_value());
+    EXPECT_FALSE(product::ParseLogEntry(system.codePage, "; File Copy: a.dll").has_value());
 }
 
 // --- The two operand readings --------------------------------------------------------
@@ -154,7 +154,7 @@ TEST_F(InstallLogTest, TheInstallerSplitsAtTheFirstGreaterThanAndKnowsNoAnnotati
         {"a.dll >", "a.dll", ""},
     };
     for (const auto& c : cases) {
-        const auto halves = uninstall::SplitInstallOperand(system.codePage, c.operand);
+        const auto halves = product::SplitInstallOperand(system.codePage, c.operand);
         EXPECT_EQ(halves.source, c.source) << c.operand;
         EXPECT_EQ(halves.target, c.target) << c.operand;
     }
@@ -175,24 +175,24 @@ TEST_F(InstallLogTest, TheUninstallerCutsTheAnnotationAndKeepsOnlyTheTarget) {
         {"File Del: old\\*.tmp", "File Del: ", "old\\*.tmp"},
     };
     for (const auto& c : cases)
-        EXPECT_EQ(uninstall::SplitRemovalOperand(system.codePage, c.line, c.tag), c.operand) << c.line;
+        EXPECT_EQ(product::SplitRemovalOperand(system.codePage, c.line, c.tag), c.operand) << c.line;
 }
 
 // --- Appending ------------------------------------------------------------------------
 
 TEST_F(InstallLogTest, AppendingWritesCrLfLinesAndCompletesAnUnterminatedLastLine) {
     machine.files.AddFile(kLog, "File Copy: LumApp6.exe\r\nMake Dir: data");
-    uninstall::AppendLogLine(system, kLog, "");
-    uninstall::AppendLogLine(system, kLog, "Made Dir: C:\\Programs\\Lumetra 6");
+    product::AppendLogLine(system, kLog, "");
+    product::AppendLogLine(system, kLog, "Made Dir: C:\\Programs\\Lumetra 6");
     EXPECT_EQ(machine.files.FileText(kLog),
               "File Copy: LumApp6.exe\r\nMake Dir: data\r\nMade Dir: C:\\Programs\\Lumetra 6\r\n");
 
     const std::string fresh = At("new.log");
-    uninstall::AppendLogLine(system, fresh, "");
+    product::AppendLogLine(system, fresh, "");
     EXPECT_EQ(machine.files.FileText(fresh), "\r\n");
 
     // A log that cannot be opened loses the entry and nothing else happens.
-    uninstall::AppendLogLine(system, "C:\\missing\\folder\\OrvUnInst.log", "Shell Link: x.lnk");
+    product::AppendLogLine(system, "C:\\missing\\folder\\OrvUnInst.log", "Shell Link: x.lnk");
     EXPECT_FALSE(machine.files.FileText("C:\\missing\\folder\\OrvUnInst.log").has_value());
 }
 
@@ -211,7 +211,7 @@ TEST_F(InstallLogTest, LinksGoFirstThenTheGroupFolderAndItsParentsUpToButNotTheP
                                     "\\Lumetra 6.lnk\r\nShell Link: " + group +
                                     "\\Uninstall Lumetra 6.lnk\r\nShell Link: C:\\users\\user\\Desktop\\Lumetra 6.lnk\r\n");
 
-    uninstall::RemoveLoggedLinks(system, kLog);
+    product::RemoveLoggedLinks(system, kLog);
 
     EXPECT_FALSE(machine.files.Exists(group)) << machine.Dump();
     EXPECT_FALSE(machine.files.Exists(programs + "\\Orvane"));
@@ -229,12 +229,12 @@ TEST_F(InstallLogTest, AGroupFolderThatHoldsAnUnloggedFileStaysWithItsParents) {
     machine.files.AddFile(group + "\\Readme.lnk", "made by the user");
     machine.files.AddFile(kLog, "Shell Link: " + group + "\\Lumetra 6.lnk\nMade Dir: " + group + "\\\n");
 
-    uninstall::RemoveLoggedLinks(system, kLog);
+    product::RemoveLoggedLinks(system, kLog);
 
     EXPECT_FALSE(machine.files.Exists(group + "\\Lumetra 6.lnk"));
     EXPECT_TRUE(Has(group + "\\Readme.lnk"));
     // A missing log is skipped without any effect.
-    uninstall::RemoveLoggedLinks(system, At("install.log"));
+    product::RemoveLoggedLinks(system, At("install.log"));
     EXPECT_TRUE(Has(group + "\\Readme.lnk"));
 }
 
@@ -257,7 +257,7 @@ TEST_F(InstallLogTest, EveryCopyKindDeletesItsFilesThenListedFoldersGoWhenEmpty)
                           "Make Dir: data\\sub\n"
                           "Make Dir: bin\n");
 
-    uninstall::RemoveLoggedFiles(system, kLog, kInstallDir);
+    product::RemoveLoggedFiles(system, kLog, kInstallDir);
 
     for (const char* gone : {"LumApp6.exe", "x64.dll", "ind.dll", "over.dat", "gone.txt", "data\\a.dat",
                              "data\\sub\\b.dat", "bin\\Lum.exe"})
@@ -274,7 +274,7 @@ TEST_F(InstallLogTest, EveryCopyKindDeletesItsFilesThenListedFoldersGoWhenEmpty)
 TEST_F(InstallLogTest, ARenamedCopyDeletesTheTargetAndLeavesAFileOfTheSourceName) {
     AddFiles({"a.dll", "b.dll"});
     machine.files.AddFile(kLog, "File Copy: a.dll > b.dll\n");
-    uninstall::RemoveLoggedFiles(system, kLog, kInstallDir);
+    product::RemoveLoggedFiles(system, kLog, kInstallDir);
     EXPECT_TRUE(Has(At("a.dll")));
     EXPECT_FALSE(Has(At("b.dll")));
 }
@@ -282,7 +282,7 @@ TEST_F(InstallLogTest, ARenamedCopyDeletesTheTargetAndLeavesAFileOfTheSourceName
 TEST_F(InstallLogTest, AWildcardDeletesEveryMatchingFileWhoeverPutItThere) {
     AddFiles({"LumApp6.exe", "user notes.txt", "sub\\deep.txt"});
     machine.files.AddFile(kLog, "File Copy: *.*\n");
-    uninstall::RemoveLoggedFiles(system, kLog, kInstallDir);
+    product::RemoveLoggedFiles(system, kLog, kInstallDir);
     EXPECT_FALSE(Has(At("LumApp6.exe")));
     EXPECT_FALSE(Has(At("user notes.txt")));
     EXPECT_TRUE(Has(At("sub\\deep.txt")));  // folders are not entered
@@ -298,7 +298,7 @@ TEST_F(InstallLogTest, WithATagOnlyThoseEntriesDeleteFiles) {
                           "File Del: old.dll\n"
                           "File Del: obsolete\\x.dat\n"
                           "Make Dir: obsolete\n");
-    uninstall::RemoveLoggedFiles(system, manifest, kInstallDir, LogEntryKind::FileDel);
+    product::RemoveLoggedFiles(system, manifest, kInstallDir, LogEntryKind::FileDel);
     EXPECT_TRUE(Has(At("LumApp6.exe")));
     EXPECT_FALSE(Has(At("old.dll")));
     EXPECT_FALSE(machine.files.Exists(At("obsolete")));
@@ -314,13 +314,13 @@ TEST_F(InstallLogTest, DeletingClearsReadOnlyAndHiddenAndPassesFilesInUseAndFold
     machine.files.AddFolder(At("folder.dll"));
     ASSERT_TRUE(machine.files.SetInUse(At("running.dll"), platform::InUse::RefuseDelete));
 
-    EXPECT_EQ(uninstall::DeleteMatchingFiles(system, "*.dll", kInstallDir), 3);
+    EXPECT_EQ(product::DeleteMatchingFiles(system, "*.dll", kInstallDir), 3);
     EXPECT_FALSE(Has(At("ro.dll")));
     EXPECT_FALSE(Has(At("hidden.dll")));
     EXPECT_FALSE(Has(At("both.dll")));
     EXPECT_TRUE(Has(At("running.dll")));
     EXPECT_TRUE(machine.files.Exists(At("folder.dll")));
-    EXPECT_EQ(uninstall::DeleteMatchingFiles(system, "*.none", kInstallDir), 0);
+    EXPECT_EQ(product::DeleteMatchingFiles(system, "*.none", kInstallDir), 0);
 }
 
 TEST_F(InstallLogTest, TheFolderMayEndInASeparatorAndThePatternNameASubFolder) {
@@ -342,14 +342,14 @@ TEST_F(InstallLogTest, TheFolderMayEndInASeparatorAndThePatternNameASubFolder) {
     machine.files.AddFile(above, "another program's");
     for (const auto& c : cases) {
         machine.files.AddFile(At("a.txt"), "x");
-        EXPECT_EQ(uninstall::DeleteMatchingFiles(system, c.pattern, c.folder), 1) << c.folder << " " << c.pattern;
+        EXPECT_EQ(product::DeleteMatchingFiles(system, c.pattern, c.folder), 1) << c.folder << " " << c.pattern;
         EXPECT_FALSE(Has(At("a.txt"))) << c.folder << " " << c.pattern;
         EXPECT_TRUE(Has(above)) << c.folder << " " << c.pattern;
     }
     // An empty folder means the current folder, without a separator before the pattern.
     machine.files.AddFile(At("a.txt"), "x");
     ASSERT_TRUE(system.files.SetCurrentDirectory(kInstallDir));
-    EXPECT_EQ(uninstall::DeleteMatchingFiles(system, "a.txt", ""), 1);
+    EXPECT_EQ(product::DeleteMatchingFiles(system, "a.txt", ""), 1);
 }
 
 TEST_F(InstallLogTest, PathsThatA260ByteBufferCannotHoldAreNotDeleted) {
@@ -358,7 +358,7 @@ TEST_F(InstallLogTest, PathsThatA260ByteBufferCannotHoldAreNotDeleted) {
     ASSERT_EQ(folder.size() + 1, 250u);
     machine.files.AddFile(folder + "\\123456789", "fits");
     machine.files.AddFile(folder + "\\1234567890", "too long");
-    EXPECT_EQ(uninstall::DeleteMatchingFiles(system, "1*", folder), 1);
+    EXPECT_EQ(product::DeleteMatchingFiles(system, "1*", folder), 1);
     EXPECT_FALSE(Has(folder + "\\123456789"));
     EXPECT_TRUE(Has(folder + "\\1234567890"));
 }
@@ -370,7 +370,7 @@ TEST_F(InstallLogTest, ADoubleByteCharacterEndingIn0x5CIsNoSeparatorInAPattern) 
     // name a sub-folder "\x95" and the match would be looked for there.
     const std::string name = "\x95\x5C.txt";
     machine.files.AddFile(At(name), "x");
-    EXPECT_EQ(uninstall::DeleteMatchingFiles(system, name, kInstallDir), 1);
+    EXPECT_EQ(product::DeleteMatchingFiles(system, name, kInstallDir), 1);
     EXPECT_FALSE(Has(At(name)));
 }
 
@@ -422,8 +422,8 @@ TEST_F(TamperedLogTest, LinesThatReachOutsideTheInstallationChangeNothing) {
     for (const auto& line : lines) {
         machine.files.AddFile(kLog, line + "\r\n");
         const std::string before = machine.files.Dump();
-        uninstall::RemoveLoggedLinks(system, kLog);
-        uninstall::RemoveLoggedFiles(system, kLog, kInstallDir);
+        product::RemoveLoggedLinks(system, kLog);
+        product::RemoveLoggedFiles(system, kLog, kInstallDir);
         EXPECT_EQ(machine.files.Dump(), before) << line;
     }
 }
@@ -434,8 +434,8 @@ TEST_F(TamperedLogTest, TheInstallersOwnEntriesStillWork) {
     // The letter case of the extension and of the folders does not matter.
     machine.files.AddFile(kLog, "File Copy: LumApp6.exe\r\nShell Link: " + group + "\\Lumetra 6.LNK\r\n" +
                                     "Made Dir: c:\\USERS\\user\\Start Menu\\Programs\\Orvane\\Lumetra 6\r\n");
-    uninstall::RemoveLoggedLinks(system, kLog);
-    uninstall::RemoveLoggedFiles(system, kLog, kInstallDir);
+    product::RemoveLoggedLinks(system, kLog);
+    product::RemoveLoggedFiles(system, kLog, kInstallDir);
     EXPECT_FALSE(machine.files.Exists(std::string(kPrograms) + "\\Orvane"));
     EXPECT_TRUE(machine.files.Exists(kPrograms));
     EXPECT_FALSE(Has(At("LumApp6.exe")));
@@ -446,10 +446,10 @@ TEST_F(InstallLogTest, AShortcutPathEndsInLnkAsACharacterOfItsOwn) {
     machine.files.UseCodePage(machine.codePage);
     // 0x95 0x5C is one character: its second byte is no separator, so the
     // name is more than ".lnk".
-    EXPECT_TRUE(app::path::IsShortcutPath(machine.codePage, "C:\\Start\\\x95\x5C.lnk"));
-    EXPECT_FALSE(app::path::IsShortcutPath(machine.codePage, "C:\\Start\\.lnk\\"));
-    EXPECT_FALSE(app::path::IsShortcutPath(machine.codePage, "C:\\Start\\x.lnk\\.."));
-    EXPECT_FALSE(app::path::IsShortcutPath(machine.codePage, "C:.lnk"));
+    EXPECT_TRUE(product::path::IsShortcutPath(machine.codePage, "C:\\Start\\\x95\x5C.lnk"));
+    EXPECT_FALSE(product::path::IsShortcutPath(machine.codePage, "C:\\Start\\.lnk\\"));
+    EXPECT_FALSE(product::path::IsShortcutPath(machine.codePage, "C:\\Start\\x.lnk\\.."));
+    EXPECT_FALSE(product::path::IsShortcutPath(machine.codePage, "C:.lnk"));
 }
 
 TEST_F(InstallLogTest, APatternMatchesLongNamesOnlyNotTheirShortNames) {
@@ -461,7 +461,7 @@ TEST_F(InstallLogTest, APatternMatchesLongNamesOnlyNotTheirShortNames) {
     system.files.FindClose(search);
     ASSERT_EQ(found.name, "a.lpl");  // the search itself also finds Backup.lplx by BACKUP~1.LPL
 
-    EXPECT_EQ(uninstall::DeleteMatchingFiles(system, "*.lpl", kInstallDir), 2);
+    EXPECT_EQ(product::DeleteMatchingFiles(system, "*.lpl", kInstallDir), 2);
     EXPECT_TRUE(Has(At("Backup.lplx")));
     EXPECT_FALSE(Has(At("Project Notes.lpl")));
 }
@@ -471,12 +471,12 @@ TEST_F(InstallLogTest, AFileThatStaysGetsItsFlagsBackUnlessItWaitsForTheRestart)
     machine.files.AddFile(At("held.dll"), "x", flags);
     ASSERT_TRUE(machine.files.SetInUse(At("held.dll"), platform::InUse::RefuseDeleteAndRename));
 
-    EXPECT_EQ(uninstall::DeleteMatchingFiles(system, "held.dll", kInstallDir), 0);
+    EXPECT_EQ(product::DeleteMatchingFiles(system, "held.dll", kInstallDir), 0);
     EXPECT_EQ(system.files.GetFileAttributes(At("held.dll")), flags);
     EXPECT_TRUE(machine.files.PendingRestartOperations().empty());
 
-    uninstall::DeferredDeletions deferred;
-    EXPECT_EQ(uninstall::DeleteMatchingFiles(system, "held.dll", kInstallDir, &deferred), 0);
+    product::DeferredDeletions deferred;
+    EXPECT_EQ(product::DeleteMatchingFiles(system, "held.dll", kInstallDir, &deferred), 0);
     EXPECT_EQ(deferred.paths, std::vector<std::string>{At("held.dll")});
     machine.Reboot();
     EXPECT_FALSE(Has(At("held.dll")));

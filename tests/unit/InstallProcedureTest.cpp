@@ -20,9 +20,9 @@ constexpr const char* kAppPathKey = "SOFTWARE\\Microsoft\\Windows\\CurrentVersio
 
 struct InstallRun {
     sim::Machine m;
-    app::SetupState state;
+    product::SetupState state;
 
-    explicit InstallRun(const app::ProductVersion& version = {6, 1, 3, 0}) {
+    explicit InstallRun(const product::ProductVersion& version = {6, 1, 3, 0}) {
         fixtures::AddShellFolders(m);
         fixtures::AddSetupFolder(m, version);
         state.installDir = kInstallDir;

@@ -367,14 +367,14 @@ TEST_F(InstanceManagerTest, ACopyWithoutMainWindowIsNotNotified) {
 struct EndCase {
     const char* name;
     std::string arguments;
-    app::Outcome relaunch;
+    product::Outcome relaunch;
     bool staysListed;
 };
 
 const EndCase kEndCases[] = {
-    {"RelaunchFails", "-s", app::Returned(-1), false},
-    {"RelaunchEndsAtOnce", "-s", app::EndAtOnce(0), true},
-    {"FinishRemovalEndsNormally", "-delself \"C:\\Program Files\\Lumetra 6\\OrvUnInst.exe\"", app::Returned(-1),
+    {"RelaunchFails", "-s", product::Returned(-1), false},
+    {"RelaunchEndsAtOnce", "-s", product::EndAtOnce(0), true},
+    {"FinishRemovalEndsNormally", "-delself \"C:\\Program Files\\Lumetra 6\\OrvUnInst.exe\"", product::Returned(-1),
      false},
 };
 
@@ -396,11 +396,11 @@ TEST_P(SetupMembershipTest, FollowsTheEndOfTheProcess) {
         listedDuringStartUp = RawList(machine.Process(run).System().kernel).Ids();
         return instances::Closing::GoOn;
     };
-    handovers.runInstallDriver = [] { return app::Returned(1); };
+    handovers.runInstallDriver = [] { return product::Returned(1); };
     handovers.relaunchFromTemp = [&] { return c.relaunch; };
     handovers.finishRemoval = [&](const std::string&) {
         listedDuringStartUp = RawList(machine.Process(run).System().kernel).Ids();
-        return app::EndNormally(0);
+        return product::EndNormally(0);
     };
 
     machine.RunNext([&](platform::System& system) { return app::RunSetupProcess(system, handovers); });

@@ -8,7 +8,7 @@ namespace {
 
 struct VersionCase {
     const char* name;
-    app::ProductVersion version;
+    product::ProductVersion version;
     std::string expected;
 };
 

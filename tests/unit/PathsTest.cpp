@@ -1,7 +1,7 @@
 // The path helpers: joining, the parent folder, the full and canonical forms
 // in which Windows resolves a path, the check that an operand stays inside
 // its folder, and comparison without letter case in the code page.
-#include "app/Paths.h"
+#include "product/Paths.h"
 
 #include <gtest/gtest.h>
 
@@ -13,9 +13,9 @@
 
 namespace {
 
-using app::path::CanonicalPath;
-using app::path::FullPath;
-using app::path::StaysInsideFolder;
+using product::path::CanonicalPath;
+using product::path::FullPath;
+using product::path::StaysInsideFolder;
 
 constexpr const char* kCurrent = "C:\\Downloads\\Lum";
 
@@ -37,7 +37,7 @@ TEST(Paths, JoinPutsOneBackslashBetweenFolderAndName) {
     sim::SimCodePage codePage;
     for (const auto& c : cases) {
         codePage.Use(c.codePage);
-        EXPECT_EQ(app::path::Join(codePage, c.folder, "x"), c.joined) << c.folder;
+        EXPECT_EQ(product::path::Join(codePage, c.folder, "x"), c.joined) << c.folder;
     }
 }
 
@@ -63,7 +63,7 @@ TEST(Paths, TheParentFolderIsTheTextBeforeTheLastBackslashAfterTheFirstCharacter
     sim::SimCodePage codePage;
     for (const auto& c : cases) {
         codePage.Use(c.codePage);
-        EXPECT_EQ(app::path::ParentFolder(codePage, c.path), c.parent) << c.path;
+        EXPECT_EQ(product::path::ParentFolder(codePage, c.path), c.parent) << c.path;
     }
 }
 
@@ -121,10 +121,10 @@ TEST(Paths, ARelativePathBelowAShareKeepsTheShareAsItsRoot) {
 TEST(Paths, TheCanonicalPathFoldsLetterCaseButNoSecondByteOfADoubleByteCharacter) {
     sim::SimCodePage codePage;
     EXPECT_EQ(CanonicalPath(codePage, "c:/DOWNLOADS/lum/", kCurrent), "c:\\downloads\\lum");
-    EXPECT_TRUE(app::path::SameCanonicalPath(codePage, ".", "C:\\DOWNLOADS\\..\\Downloads\\Lum.", kCurrent));
+    EXPECT_TRUE(product::path::SameCanonicalPath(codePage, ".", "C:\\DOWNLOADS\\..\\Downloads\\Lum.", kCurrent));
     codePage.Use(932);
-    EXPECT_FALSE(app::path::SameCanonicalPath(codePage, "C:\\\x83\x41", "C:\\\x83\x61", kCurrent));
-    EXPECT_TRUE(app::path::SameCanonicalPath(codePage, "C:\\\x83\x41\\A", "c:\\\x83\x41\\a", kCurrent));
+    EXPECT_FALSE(product::path::SameCanonicalPath(codePage, "C:\\\x83\x41", "C:\\\x83\x61", kCurrent));
+    EXPECT_TRUE(product::path::SameCanonicalPath(codePage, "C:\\\x83\x41\\A", "c:\\\x83\x41\\a", kCurrent));
 }
 
 TEST(Paths, EqualsNoCaseFoldsOnlySingleByteLetters) {

@@ -25,9 +25,9 @@ bool Below(const std::string& item, const std::string& folder) {
 
 struct SilentRun {
     sim::Machine m;
-    app::SetupState state;
+    product::SetupState state;
     fixtures::Snapshot before;
-    app::Outcome outcome;
+    product::Outcome outcome;
 
     explicit SilentRun(std::vector<std::string> arguments = {}, const std::string& manifest = fixtures::kSampleManifest) {
         fixtures::AddShellFolders(m);
@@ -39,7 +39,7 @@ struct SilentRun {
     int Run() {
         before = fixtures::TakeSnapshot(m);
         outcome = install::RunInstallDriver(m.System(), state, [] { return std::optional<install::Installation>(); });
-        return outcome.ending == app::Ending::None ? 0 : outcome.value;
+        return outcome.ending == product::Ending::None ? 0 : outcome.value;
     }
     // Files and folders that changed, came or went outside the installation
     // folder, the program group and the desktop shortcut; the setup folder

@@ -54,7 +54,7 @@ TEST(RelaunchCommandLine, PathsWithABlankOrATabAreQuotedAndSurviveTheSplit) {
 struct FirstStage {
     sim::Machine m;
     platform::System& system = m.System();
-    app::SetupState state;
+    product::SetupState state;
 
     FirstStage() {
         m.files.AddFile(kUninstaller, "MZ the uninstaller");
@@ -78,7 +78,7 @@ TEST(RelaunchFromTemp, TheCopyInTheTemporaryFolderStartsWithTheArgumentsAndTheFi
     for (const bool silent : {false, true}) {
         FirstStage run;
         run.state.silent = silent;
-        EXPECT_EQ(uninstall::RelaunchFromTemp(run.system, run.state), app::EndAtOnce(0));
+        EXPECT_EQ(uninstall::RelaunchFromTemp(run.system, run.state), product::EndAtOnce(0));
         const std::vector<std::string> temp = run.TempFiles();
         ASSERT_EQ(temp.size(), 1u);
         EXPECT_EQ(temp[0].substr(0, 3), "uni");
@@ -101,7 +101,7 @@ TEST(RelaunchFromTemp, AFailedStepReturnsMinusOneAndLeavesNoTemporaryFile) {
     for (const char* call : failingCalls) {
         FirstStage run;
         run.m.faults.FailCall(call, 1);
-        EXPECT_EQ(uninstall::RelaunchFromTemp(run.system, run.state), app::Returned(-1)) << call;
+        EXPECT_EQ(uninstall::RelaunchFromTemp(run.system, run.state), product::Returned(-1)) << call;
         EXPECT_TRUE(run.TempFiles().empty()) << call << "\n" << run.m.files.Dump();
     }
     // A program path that a 260-byte buffer cannot hold is not cut and copied from.
@@ -109,7 +109,7 @@ TEST(RelaunchFromTemp, AFailedStepReturnsMinusOneAndLeavesNoTemporaryFile) {
     const std::string longPath = "C:\\" + std::string(250, 'p') + "\\OrvUnInst.exe";
     run.m.files.AddFile(longPath, "MZ the uninstaller");
     run.m.env.SetProgram(longPath);
-    EXPECT_EQ(uninstall::RelaunchFromTemp(run.system, run.state), app::Returned(-1));
+    EXPECT_EQ(uninstall::RelaunchFromTemp(run.system, run.state), product::Returned(-1));
     EXPECT_TRUE(run.TempFiles().empty());
 }
 
@@ -151,11 +151,11 @@ TEST(RelaunchFromTemp, ACopySwappedBeforeTheStartIsNeverStarted) {
                 swapped = swap(run.m.files, kTempFolder + run.TempFiles().at(0));
             });
 
-            const app::Outcome outcome = uninstall::RelaunchFromTemp(run.system, run.state);
+            const product::Outcome outcome = uninstall::RelaunchFromTemp(run.system, run.state);
 
             EXPECT_TRUE(tried);
             EXPECT_EQ(swapped, !moment.started);
-            EXPECT_EQ(outcome, moment.started ? app::EndAtOnce(0) : app::Returned(-1));
+            EXPECT_EQ(outcome, moment.started ? product::EndAtOnce(0) : product::Returned(-1));
             const std::vector<sim::ProcessInfo> processes = run.m.kernel.Processes();
             EXPECT_EQ(processes.size(), moment.started ? 2u : 1u);
             for (std::size_t i = 1; i < processes.size(); ++i) {
@@ -173,7 +173,7 @@ struct SecondStage : InstalledMachine {
         m.files.AddFile(copy, "MZ the uninstaller");
         m.env.SetProgram(copy, {"-delself", kUninstaller});
     }
-    app::Outcome Finish(const std::string& firstStage = kUninstaller) {
+    product::Outcome Finish(const std::string& firstStage = kUninstaller) {
         return uninstall::FinishRemoval(system, state, firstStage);
     }
 };
@@ -183,7 +183,7 @@ TEST(FinishRemoval, RemovesTheInstallationAndSaysSoUnlessSilent) {
         SecondStage run;
         run.state.silent = silent;
         const std::uint64_t clock = run.m.kernel.clock;
-        EXPECT_EQ(run.Finish(), app::EndNormally(0));
+        EXPECT_EQ(run.Finish(), product::EndNormally(0));
         EXPECT_GE(run.m.kernel.clock - clock, 1000u);
         EXPECT_FALSE(run.m.files.Exists(kInstallDir)) << run.m.files.Dump();
         // The copy's own file goes at the next start, and it is the only thing that waits for it.
@@ -201,13 +201,13 @@ TEST(FinishRemoval, RemovesTheInstallationAndSaysSoUnlessSilent) {
 TEST(FinishRemoval, AFirstStageThatEndsLateIsDeletedByRetryingAndOneThatStaysAtTheNextStart) {
     SecondStage late;
     late.m.faults.FailCall("DeleteFile", 1);
-    EXPECT_EQ(late.Finish(), app::EndNormally(0));
+    EXPECT_EQ(late.Finish(), product::EndNormally(0));
     EXPECT_FALSE(late.m.files.Exists(kInstallDir));
 
     SecondStage stuck;
     ASSERT_TRUE(stuck.m.files.SetInUse(kUninstaller, platform::InUse::RefuseDeleteAndRename));
     const std::uint64_t clock = stuck.m.kernel.clock;
-    EXPECT_EQ(stuck.Finish(), app::EndNormally(0));
+    EXPECT_EQ(stuck.Finish(), product::EndNormally(0));
     EXPECT_GE(stuck.m.kernel.clock - clock, 1000u + uninstall::kFirstStageDeleteTimeoutMs);
     EXPECT_LE(stuck.m.kernel.clock - clock, 1000u + uninstall::kFirstStageDeleteTimeoutMs + 1000u);
     stuck.m.Reboot();
@@ -225,7 +225,7 @@ TEST(FinishRemoval, APathOutsideTheRegisteredInstallationIsRefusedAndChangesNoth
     };
     for (const auto& path : refused) {
         SecondStage run;
-        EXPECT_EQ(run.Finish(path), app::EndNormally(1)) << path;
+        EXPECT_EQ(run.Finish(path), product::EndNormally(1)) << path;
         // Only the copy's own file waits for the restart.
         ASSERT_EQ(run.m.files.PendingRestartOperations().size(), 1u) << path;
         EXPECT_EQ(run.m.files.PendingRestartOperations()[0].from, kTempCopy);
@@ -239,7 +239,7 @@ TEST(FinishRemoval, APathOutsideTheRegisteredInstallationIsRefusedAndChangesNoth
 
 TEST(FinishRemoval, ACopyStartedOutsideTheTemporaryFolderKeepsItsFile) {
     SecondStage run("C:\\Tools\\setup.exe");
-    EXPECT_EQ(run.Finish(), app::EndNormally(0));
+    EXPECT_EQ(run.Finish(), product::EndNormally(0));
     EXPECT_TRUE(run.m.files.PendingRestartOperations().empty());
     run.m.Reboot();
     EXPECT_TRUE(run.m.files.Exists("C:\\Tools\\setup.exe"));

@@ -20,7 +20,7 @@ struct Recorded {
     std::int32_t silentAtFinish = -1;
 };
 
-app::Handovers RecordingHandovers(Recorded& r, app::SetupState& state,
+app::Handovers RecordingHandovers(Recorded& r, product::SetupState& state,
                                   instances::Closing closeResult = instances::Closing::GoOn,
                                   int installResult = 0) {
     app::Handovers h;
@@ -33,16 +33,16 @@ app::Handovers RecordingHandovers(Recorded& r, app::SetupState& state,
     };
     h.runInstallDriver = [&r, installResult] {
         ++r.installCalls;
-        return app::Returned(installResult);
+        return product::Returned(installResult);
     };
     h.relaunchFromTemp = [&r] {
         ++r.relaunchCalls;
-        return app::Returned(-1);
+        return product::Returned(-1);
     };
     h.finishRemoval = [&r, &state](const std::string& path) {
         r.finishPath = path;
         r.silentAtFinish = state.silent;
-        return app::EndNormally(0);
+        return product::EndNormally(0);
     };
     return h;
 }
@@ -94,7 +94,7 @@ TEST_P(StartUp, ChoosesRunModeAndHandsOver) {
     sim::Machine machine;
     machine.env.SetProgram(c.program, c.arguments);
     if (c.answer != kEnter) machine.ui.Answer(c.answer);
-    app::SetupState state;
+    product::SetupState state;
     Recorded r;
     app::CSetupApp application(machine.System(), state, RecordingHandovers(r, state));
 
@@ -147,7 +147,7 @@ INSTANTIATE_TEST_SUITE_P(Cases, StartUp, ::testing::ValuesIn(kStartCases),
 TEST(StartUp, DeclinedRunningCopiesEndsWithTrueAndNoHandOver) {
     sim::Machine machine;
     machine.env.SetProgram("C:\\Temp\\setup.exe");
-    app::SetupState state;
+    product::SetupState state;
     Recorded r;
     app::CSetupApp application(machine.System(), state, RecordingHandovers(r, state, instances::Closing::Declined));
 
@@ -160,7 +160,7 @@ TEST(StartUp, InstallDriverResultBecomesTheHookResult) {
     for (int driverResult : {0, 1}) {
         sim::Machine machine;
         machine.env.SetProgram("C:\\Temp\\setup.exe");
-        app::SetupState state;
+        product::SetupState state;
         Recorded r;
         app::CSetupApp application(machine.System(), state, RecordingHandovers(r, state, instances::Closing::GoOn, driverResult));
         EXPECT_EQ(application.InitInstance(), driverResult != 0) << driverResult;
@@ -171,7 +171,7 @@ TEST(StartUp, DeclinedConfirmationTouchesNothing) {
     sim::Machine machine;
     machine.env.SetProgram("C:\\Program Files\\Lumetra 6\\OrvUnInst.exe");
     const std::string before = machine.registry.Dump() + machine.files.Dump();
-    app::SetupState state;
+    product::SetupState state;
     instances::COXInstanceManager instanceList(machine.System());
     app::CSetupApp application(machine.System(), state, app::BindHandovers(machine.System(), state, instanceList));
 
@@ -181,7 +181,7 @@ TEST(StartUp, DeclinedConfirmationTouchesNothing) {
 
 TEST(StartUp, ApplicationTitleComesFromTheStringTable) {
     sim::Machine machine;
-    app::SetupState state;
+    product::SetupState state;
     Recorded r;
     app::CSetupApp application(machine.System(), state, RecordingHandovers(r, state));
     EXPECT_EQ(application.Title(), "Lumetra Setup");
@@ -191,7 +191,7 @@ TEST(StartUp, ApplicationTitleComesFromTheStringTable) {
 
 TEST(StartUp, FrameworkMessageBoxAddsTheWarningIconToANotice) {
     sim::Machine machine;
-    app::SetupState state;
+    product::SetupState state;
     Recorded r;
     app::CSetupApp application(machine.System(), state, RecordingHandovers(r, state));
     application.MessageBox("done");
@@ -204,11 +204,11 @@ TEST(StartUp, FrameworkMessageBoxAddsTheWarningIconToANotice) {
 
 TEST(StartUp, IsWow64ProcessIsLookedUpAtLoad) {
     sim::Machine machine;
-    app::SetupState state;
-    app::ResolveIsWow64Process(state, machine.env);
+    product::SetupState state;
+    product::ResolveIsWow64Process(state, machine.env);
     EXPECT_NE(state.isWow64Process, 0u);
     machine.env.SetIsWow64Export(false);
-    app::ResolveIsWow64Process(state, machine.env);
+    product::ResolveIsWow64Process(state, machine.env);
     EXPECT_EQ(state.isWow64Process, 0u);
 }
 

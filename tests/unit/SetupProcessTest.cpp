@@ -33,7 +33,7 @@ private:
 };
 
 // Hand-overs that do nothing but end as told; each holds the probe.
-app::Handovers EndingHandovers(platform::System& system, app::Outcome end) {
+app::Handovers EndingHandovers(platform::System& system, product::Outcome end) {
     auto probe = std::make_shared<CleanupProbe>(system);
     app::Handovers handovers;
     handovers.closeRunningInstances = [probe](bool, const std::vector<std::string>&, const std::string&) {
@@ -57,18 +57,18 @@ sim::Machine& MachineWithPrograms(sim::Machine& machine) {
 struct EndCase {
     const char* name;
     const char* commandLine;  // selects the hand-over
-    app::Outcome end;         // what the hand-over returns
+    product::Outcome end;         // what the hand-over returns
     std::uint32_t exitCode;
     bool cleanedUp;
 };
 
 const EndCase kEndCases[] = {
     // The install driver's result returns from start-up: the framework's 0.
-    {"install_returned", "C:\\Temp\\setup.exe -s", app::Returned(1), 0, true},
-    {"damaged_setup", "C:\\Temp\\setup.exe -s", app::EndNormally(1), 1, true},
-    {"relaunch_failed", "\"C:\\Program Files\\Lumetra 6\\OrvUnInst.exe\" -s", app::Returned(-1), 0, true},
-    {"relaunch_overlay", "\"C:\\Program Files\\Lumetra 6\\OrvUnInst.exe\" -s", app::EndAtOnce(0), 0, false},
-    {"finish_removal", "C:\\Temp\\uni1A.tmp -delself C:\\L6\\OrvUnInst.exe", app::EndNormally(0), 0, true},
+    {"install_returned", "C:\\Temp\\setup.exe -s", product::Returned(1), 0, true},
+    {"damaged_setup", "C:\\Temp\\setup.exe -s", product::EndNormally(1), 1, true},
+    {"relaunch_failed", "\"C:\\Program Files\\Lumetra 6\\OrvUnInst.exe\" -s", product::Returned(-1), 0, true},
+    {"relaunch_overlay", "\"C:\\Program Files\\Lumetra 6\\OrvUnInst.exe\" -s", product::EndAtOnce(0), 0, false},
+    {"finish_removal", "C:\\Temp\\uni1A.tmp -delself C:\\L6\\OrvUnInst.exe", product::EndNormally(0), 0, true},
 };
 
 class SetupProcessEnd : public ::testing::TestWithParam<EndCase> {};
@@ -116,13 +116,13 @@ TEST(SetupProcesses, TheFirstStageStartsTheSecondAndEndsAtOnceTheSecondEndsNorma
     // starts the copy in the temporary folder and ends at once.
     bool firstImageDeletable = true;
     const std::uint32_t firstCode = machine.Run(*first, [&](platform::System& system) {
-        app::Handovers handovers = EndingHandovers(system, app::EndAtOnce(0));
+        app::Handovers handovers = EndingHandovers(system, product::EndAtOnce(0));
         handovers.relaunchFromTemp = [&system, &firstImageDeletable, lockName, kept = handovers.relaunchFromTemp] {
             auto lock = system.kernel.CreateMutex(lockName);
             (void)system.kernel.WaitForMutex(lock.handle, 0);
             firstImageDeletable = system.files.DeleteFile(kUninstaller);
             const std::string copy = std::string(kCopy) + " -delself \"" + kUninstaller + "\" -s";
-            if (!system.processes.StartProgram(copy, "C:\\Temp")) return app::Returned(-1);
+            if (!system.processes.StartProgram(copy, "C:\\Temp")) return product::Returned(-1);
             return kept();
         };
         return app::RunSetupProcess(system, std::move(handovers));
@@ -138,7 +138,7 @@ TEST(SetupProcesses, TheFirstStageStartsTheSecondAndEndsAtOnceTheSecondEndsNorma
     platform::ProcessId second = 0;
     const std::uint32_t secondCode = machine.RunNext([&](platform::System& system) {
         second = system.processes.GetCurrentProcessId();
-        app::Handovers handovers = EndingHandovers(system, app::EndNormally(0));
+        app::Handovers handovers = EndingHandovers(system, product::EndNormally(0));
         handovers.finishRemoval = [&system, &seen, lockName, kept = handovers.finishRemoval](const std::string& path) {
             seen.arguments = system.env.Arguments();
             seen.modulePath = system.env.ModuleFileName(260);

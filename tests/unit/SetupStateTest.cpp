@@ -1,7 +1,7 @@
 // NormalizePath on single- and double-byte code pages.
 #include <gtest/gtest.h>
 
-#include "app/SetupState.h"
+#include "product/SetupState.h"
 #include "platform/sim/SimCodePage.h"
 
 namespace {
@@ -35,7 +35,7 @@ TEST_P(Normalize, TrimsEndsAndTurnsSlashes) {
     sim::SimCodePage codePage;
     codePage.Use(c.codePage);
     std::string path = c.input;
-    app::NormalizePath(codePage, path);
+    product::NormalizePath(codePage, path);
     EXPECT_EQ(path, c.expected);
 }
 

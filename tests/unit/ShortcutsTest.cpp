@@ -11,7 +11,7 @@ constexpr const char* kLog = "C:\\Program Files\\Lumetra 6\\OrvUnInst.log";
 
 struct ShortcutRun {
     sim::Machine m;
-    app::SetupState state;
+    product::SetupState state;
 
     ShortcutRun() {
         fixtures::AddShellFolders(m);

@@ -17,7 +17,7 @@ inline constexpr const char* kOtherUser = "S-1-5-21-1001";
 struct InstalledMachine {
     sim::Machine m;
     platform::System& system = m.System();
-    app::SetupState state;
+    product::SetupState state;
     std::string before;
     std::string beforeFiles;  // the files alone, before the installation
 

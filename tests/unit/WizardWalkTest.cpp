@@ -31,7 +31,7 @@ std::string Text(std::uint32_t id) { return std::string(res::FindString(id)->tex
 struct WizardRun {
     sim::Machine m;
     sim::SimDialogs& dialogs = m.dialogs;
-    app::SetupState state;
+    product::SetupState state;
     std::vector<std::string> failures;
 
     WizardRun() {

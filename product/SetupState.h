@@ -10,7 +10,7 @@
 #include "platform/CodePage.h"
 #include "platform/Environment.h"
 
-namespace app {
+namespace product {
 
 // The four parts of a file version: major, minor, third and fourth (the
 // fourth is a beta number; 0 means a released version). Each is a 16-bit
@@ -61,4 +61,4 @@ inline constexpr const char* PathTrimSet = " \t\r\n\\";
 // byte of a double-byte character is never taken for a slash or stripped.
 void NormalizePath(platform::CodePage& codePage, std::string& path);
 
-}  // namespace app
+}  // namespace product

@@ -5,7 +5,7 @@
 
 #include "platform/Registry.h"
 
-namespace app {
+namespace product {
 
 // The argument with which the uninstaller's temporary copy is started to
 // finish the removal, followed by the installed uninstaller's path.
@@ -51,4 +51,4 @@ inline constexpr ShellFolderNames kCurrentUserFolders{platform::kCurrentUser, "P
     return allUsers ? kAllUsersFolders : kCurrentUserFolders;
 }
 
-}  // namespace app
+}  // namespace product

@@ -5,7 +5,7 @@
 // return from start-up) or at once (nothing more of this program runs).
 // Only the process's one exit (RunSetupProcess) ends the process.
 
-namespace app {
+namespace product {
 
 enum class Ending {
     None,      // the hand-over returned; start-up goes on with value
@@ -24,4 +24,4 @@ struct Outcome {
 [[nodiscard]] constexpr Outcome EndNormally(int code) { return {Ending::Normally, code}; }
 [[nodiscard]] constexpr Outcome EndAtOnce(int code) { return {Ending::AtOnce, code}; }
 
-}  // namespace app
+}  // namespace product

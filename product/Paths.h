@@ -12,7 +12,7 @@
 
 #include "platform/CodePage.h"
 
-namespace app::path {
+namespace product::path {
 
 // True when the last character is a "\" or a "/".
 [[nodiscard]] bool EndsWithSeparator(platform::CodePage& codePage, std::string_view path);
@@ -81,4 +81,4 @@ namespace app::path {
 // The path lies strictly below the folder.
 [[nodiscard]] bool IsBelowFolder(platform::CodePage& codePage, std::string_view path, std::string_view folder);
 
-}  // namespace app::path
+}  // namespace product::path

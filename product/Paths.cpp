@@ -1,10 +1,10 @@
-#include "app/Paths.h"
+#include "product/Paths.h"
 
 #include <vector>
 
 #include "platform/Text.h"
 
-namespace app::path {
+namespace product::path {
 
 namespace {
 
@@ -212,4 +212,4 @@ bool IsBelowFolder(platform::CodePage& codePage, std::string_view path, std::str
            text::EqualsNoCase(codePage, path.substr(0, above.size()), above);
 }
 
-}  // namespace app::path
+}  // namespace product::path

@@ -1,15 +1,15 @@
-#include "uninstall/InstallLog.h"
+#include "product/InstallLog.h"
 
 #include <array>
 
-#include "app/Paths.h"
-#include "app/Product.h"
-#include "install/Detection.h"
-#include "install/FileDeployment.h"
+#include "product/Paths.h"
+#include "product/Product.h"
+#include "product/Registration.h"
+#include "product/RestartOperations.h"
 #include "platform/Text.h"
 #include "platform/Wildcard.h"
 
-namespace uninstall {
+namespace product {
 
 namespace {
 
@@ -43,7 +43,7 @@ std::string TargetAfter(std::string_view operand, std::size_t separator) {
 // The folder and the separator before a name in it: the folder, then a "\"
 // unless the folder is empty or already ends in one ("/" counts too).
 std::string FolderPrefix(platform::CodePage& codePage, const std::string& folder) {
-    return folder.empty() ? folder : app::path::Join(codePage, folder, "");
+    return folder.empty() ? folder : path::Join(codePage, folder, "");
 }
 
 // Runs `action` on the operand of every entry of that kind, in file order.
@@ -66,9 +66,9 @@ struct ShellFolders {
 
 ShellFolders ReadShellFolders(platform::System& system) {
     ShellFolders folders;
-    for (const app::ShellFolderNames& scope : {app::kAllUsersFolders, app::kCurrentUserFolders}) {
+    for (const ShellFolderNames& scope : {kAllUsersFolders, kCurrentUserFolders}) {
         for (const char* name : {scope.programs, scope.desktop, scope.startup}) {
-            const std::string path = install::ReadRegString(system, scope.root, app::kShellFoldersKey, name);
+            const std::string path = ReadRegString(system, scope.root, kShellFoldersKey, name);
             if (path.empty()) continue;
             folders.all.push_back(path);
             if (name == scope.programs) folders.programs.push_back(path);
@@ -81,10 +81,10 @@ ShellFolders ReadShellFolders(platform::System& system) {
 // folder and no shell folder itself.
 bool MayRemoveMadeFolder(platform::CodePage& codePage, const ShellFolders& folders, const std::string& folder) {
     for (const auto& shellFolder : folders.all) {
-        if (app::path::SamePath(codePage, folder, shellFolder)) return false;
+        if (path::SamePath(codePage, folder, shellFolder)) return false;
     }
     for (const auto& programs : folders.programs) {
-        if (app::path::IsBelowFolder(codePage, folder, programs)) return true;
+        if (path::IsBelowFolder(codePage, folder, programs)) return true;
     }
     return false;
 }
@@ -93,9 +93,9 @@ bool MayRemoveMadeFolder(platform::CodePage& codePage, const ShellFolders& folde
 // and the folder lies below a programs folder. The walk ends at the first
 // folder that is not empty, is in use or does not exist.
 void RemoveFolderAndEmptyParents(platform::System& system, const ShellFolders& folders, std::string folder) {
-    if (app::path::HasDotPart(system.codePage, folder)) return;
+    if (path::HasDotPart(system.codePage, folder)) return;
     while (MayRemoveMadeFolder(system.codePage, folders, folder) && system.files.RemoveDirectory(folder))
-        folder = app::path::ParentFolder(system.codePage, folder);
+        folder = path::ParentFolder(system.codePage, folder);
 }
 
 // A file in use refuses deletion with a sharing violation, or, when it is a
@@ -113,7 +113,7 @@ bool DeleteMatchedFile(platform::System& system, const std::string& path, Deferr
     if (attributes)
         (void)files.SetFileAttributes(path, *attributes & ~(platform::attr::ReadOnly | platform::attr::Hidden));
     if (files.DeleteFile(path)) return true;
-    if (deferred != nullptr && FailedBecauseInUse(files.LastError()) && install::DeleteAtRestart(system, path)) {
+    if (deferred != nullptr && FailedBecauseInUse(files.LastError()) && DeleteAtRestart(system, path)) {
         deferred->paths.push_back(path);
         return false;
     }
@@ -195,7 +195,7 @@ void RemoveLoggedLinks(platform::System& system, const std::string& logPath) {
     // Shortcuts first, so that their folders are empty when the second pass
     // comes to them.
     ForEachEntry(system, log.Get(), LogEntryKind::ShellLink, [&](const std::string& link) {
-        if (app::path::IsShortcutPath(system.codePage, link)) (void)system.files.DeleteFile(link);
+        if (path::IsShortcutPath(system.codePage, link)) (void)system.files.DeleteFile(link);
     });
     system.files.Rewind(log.Get());
     const ShellFolders shellFolders = ReadShellFolders(system);
@@ -214,14 +214,14 @@ void RemoveLoggedFiles(platform::System& system, const std::string& logPath, con
             const std::string_view tag = TagOf(kind);
             if (!BeginsWithTag(line, tag)) continue;
             const std::string operand = SplitRemovalOperand(system.codePage, line, tag);
-            if (app::path::StaysInsideFolder(system.codePage, operand))
+            if (path::StaysInsideFolder(system.codePage, operand))
                 (void)DeleteMatchingFiles(system, operand, folder, deferred);
         }
     }
     // Files before folders: a listed folder can only go once it is empty.
     system.files.Rewind(log.Get());
     ForEachEntry(system, log.Get(), LogEntryKind::MakeDir, [&](const std::string& subFolder) {
-        if (app::path::StaysInsideFolder(system.codePage, subFolder))
+        if (path::StaysInsideFolder(system.codePage, subFolder))
             (void)system.files.RemoveDirectory(folder + "\\" + subFolder);
     });
 }
@@ -236,7 +236,7 @@ int DeleteMatchingFiles(platform::System& system, const std::string& pattern, co
 
     // Matches lie in the pattern's sub-folder, if it names one; it ends at
     // the last "\\" or "/", as it does for the search.
-    const std::size_t lastSlash = app::path::LastSeparator(system.codePage, pattern);
+    const std::size_t lastSlash = product::path::LastSeparator(system.codePage, pattern);
     const std::string matchFolder = base + (lastSlash == text::npos ? std::string() : pattern.substr(0, lastSlash + 1));
     const std::string mask = lastSlash == text::npos ? pattern : pattern.substr(lastSlash + 1);
     int deleted = 0;
@@ -256,4 +256,4 @@ int DeleteMatchingFiles(platform::System& system, const std::string& pattern, co
     return deleted;
 }
 
-}  // namespace uninstall
+}  // namespace product

@@ -1,8 +1,8 @@
-#include "app/SetupState.h"
+#include "product/SetupState.h"
 
 #include "platform/Text.h"
 
-namespace app {
+namespace product {
 
 void ResolveIsWow64Process(SetupState& state, platform::Environment& env) {
     state.isWow64Process = env.FindKernel32Export("IsWow64Process");
@@ -16,4 +16,4 @@ void NormalizePath(platform::CodePage& codePage, std::string& path) {
     platform::text::Trim(codePage, path, PathTrimSet);
 }
 
-}  // namespace app
+}  // namespace product

@@ -1,4 +1,4 @@
-#include "platform/Framework.h"
+#include "framework/Application.h"
 
 namespace framework {
 

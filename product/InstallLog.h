@@ -16,7 +16,7 @@
 
 #include "platform/System.h"
 
-namespace uninstall {
+namespace product {
 
 enum class LogEntryKind { FileCopy, FileCopyX64, FileCopyInd, FileOverwrite, FileDel, MakeDir, MadeDir, ShellLink };
 
@@ -136,4 +136,4 @@ void RemoveLoggedFiles(platform::System& system, const std::string& logPath, con
 [[nodiscard]] int DeleteMatchingFiles(platform::System& system, const std::string& pattern,
                                       const std::string& folder, DeferredDeletions* deferred = nullptr);
 
-}  // namespace uninstall
+}  // namespace product
