@@ -25,8 +25,13 @@ struct Handovers {
     // it ended without installing; a damaged setup ends the process
     // normally with exit code 1.
     std::function<product::Outcome()> runInstallDriver;
+    // The uninstaller's decision before it asks or closes anything: returns
+    // to go on, or ends the process normally (nothing changed) when its
+    // folder is no installation that it may remove.
+    std::function<product::Outcome()> planRemoval;
     // Starts the temporary copy of the uninstaller and ends the process at
-    // once with exit code 0; returns -1 only when the copy cannot be started.
+    // once with exit code 0; when the copy cannot be started, the process
+    // ends normally with the uninstaller's failure code.
     std::function<product::Outcome()> relaunchFromTemp;
     // Removes the installation of the first-stage uninstaller at that path
     // and ends the process normally with exit code 0.

@@ -67,7 +67,9 @@ bool CSetupApp::InitInstance() {
     // 4. Run mode.
     const bool installMode = IsInstallMode(system_.codePage, arguments, system_.env.ModuleFileName(kPathBufferSize));
 
-    // 5. Uninstall confirmation.
+    // 5. Uninstall confirmation, asked only once the uninstaller has decided
+    // that it may remove its folder; a refusal changes nothing.
+    if (!installMode && EndsProcess(handovers_.planRemoval())) return false;
     if (!installMode && !state_.silent && !ConfirmUninstall(title)) return false;
 
     // 6. Running copies of the product. When their list stays locked, the

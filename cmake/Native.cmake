@@ -37,3 +37,4 @@ if(E2E_TEST_SOURCES)
   gtest_discover_tests(e2e_tests DISCOVERY_MODE PRE_TEST DISCOVERY_TIMEOUT 60
     PROPERTIES LABELS e2e TIMEOUT 600)
 endif()
+add_subdirectory(tools)

@@ -10,6 +10,10 @@ if(SETUP_TARGET STREQUAL "native")
 else()
   # setup.exe stays small and reproducible: no timestamps, no unwind tables
   # that it does not need, everything linked statically.
+  # Optimised for size: the program's own code is a small part of an
+  # installation's time, which goes to the system's work per file.
+  set(CMAKE_C_FLAGS_RELEASE "-Os -DNDEBUG")
+  set(CMAKE_CXX_FLAGS_RELEASE "-Os -DNDEBUG")
   add_compile_options(-ffunction-sections -fdata-sections -ffile-prefix-map=${CMAKE_SOURCE_DIR}=.)
   add_link_options(-static -static-libgcc -static-libstdc++ -Wl,--no-insert-timestamp -Wl,--gc-sections -s)
 endif()

@@ -33,14 +33,21 @@ add_library(setup_win32 STATIC ${SETUP_WIN32_SOURCES})
 target_link_libraries(setup_win32 PUBLIC setup_logic ${SETUP_WIN32_LIBS})
 setup_compile_options(setup_win32)
 
-# setup.exe carries no exception tables and no iostreams.
+# setup.exe carries no exception tables, no run-time type information and no
+# iostreams: neither the logic nor the binding throws, and the program runs on
+# one thread, so its function-local statics need no guard.
+# platform/win32/main/NoExceptions.cpp keeps the standard library's throw
+# helpers from bringing the exception machinery back.
+set(SETUP_NO_EXCEPTIONS -fno-exceptions -fno-rtti -fno-asynchronous-unwind-tables -fno-threadsafe-statics)
 foreach(folder ${SETUP_LAYER_FOLDERS})
-  target_compile_options(setup_${folder} PRIVATE -fno-exceptions -fno-rtti -fno-asynchronous-unwind-tables)
+  target_compile_options(setup_${folder} PRIVATE ${SETUP_NO_EXCEPTIONS})
 endforeach()
+target_compile_options(setup_win32 PRIVATE ${SETUP_NO_EXCEPTIONS})
 
 include(res/Resources.cmake)  # defines setup_resources(target)
 
-add_executable(setup WIN32 platform/win32/main/WinMain.cpp)
+add_executable(setup WIN32 platform/win32/main/WinMain.cpp platform/win32/main/NoExceptions.cpp)
+target_compile_options(setup PRIVATE ${SETUP_NO_EXCEPTIONS})
 # The delay-import libraries come after the binding and before the import
 # libraries of its interface, so that they are the ones the binding's calls bind to.
 target_link_libraries(setup PRIVATE setup_win32 ${SETUP_DELAY_LIBRARIES})

@@ -36,6 +36,51 @@ std::string WithSeparator(platform::CodePage& codePage, const std::string& folde
     return product::path::Join(codePage, folder, "");
 }
 
+// Whether two paths name the same place: by their full, canonical paths, as
+// the file system resolves them, and where both exist by their identity too
+// (a short name, a link). Asking for an identity opens the path, so a copy
+// asks as little as it can: the current folder is read once, the answer for
+// a pair of folders is kept for the next copy between the same two folders
+// (their identities do not change while files are copied into them, and a
+// folder made meanwhile is a new one, never the other), and two files are
+// compared by identity only when the target exists.
+class SamePlaces {
+public:
+    explicit SamePlaces(platform::System& system)
+        : system_(system), current_(system.files.GetCurrentDirectory()) {}
+
+    bool SameFolders(const std::string& a, const std::string& b) {
+        std::string canonicalA = product::path::CanonicalPath(system_.codePage, a, current_);
+        std::string canonicalB = product::path::CanonicalPath(system_.codePage, b, current_);
+        if (canonicalA == canonicalB) return true;
+        if (!known_ || known_->a != canonicalA || known_->b != canonicalB)
+            known_ = KnownPair{std::move(canonicalA), std::move(canonicalB), SameIdentity(a, b)};
+        return known_->same;
+    }
+
+    // The target's existence is the caller's answer: a target that does not
+    // exist cannot be the source.
+    bool SameFiles(const std::string& source, const std::string& target, bool targetExists) {
+        if (product::path::SameCanonicalPath(system_.codePage, source, target, current_)) return true;
+        return targetExists && SameIdentity(target, source);
+    }
+
+private:
+    bool SameIdentity(const std::string& a, const std::string& b) {
+        const std::optional<platform::FileIdentity> identity = system_.files.IdentityOf(a);
+        return identity && identity == system_.files.IdentityOf(b);
+    }
+
+    struct KnownPair {
+        std::string a;
+        std::string b;
+        bool same;
+    };
+    platform::System& system_;
+    const std::string current_;
+    std::optional<KnownPair> known_;  // the last pair of folders asked about
+};
+
 // Creates the folder and its missing parents: each level of the normalised
 // path from the left, then the folder as the caller spelled it. Levels that
 // exist already, or cannot be made, are passed by.
@@ -96,9 +141,13 @@ bool MoreMatches(platform::FileSystem& files, platform::FindHandle search, platf
     return false;
 }
 
+Placed PlaceFileBetween(platform::System& system, SamePlaces& places, const std::string& fileName,
+                        std::optional<std::uint32_t> sourceAttributes, const std::string& sourceFolder,
+                        const std::string& destinationFolder, const std::optional<std::string>& targetName);
+
 // Copies the matches of a pattern in the source folder; see CopyMatchingFiles.
-Matches CopyMatches(platform::System& system, const std::string& pattern, const std::string& destinationFolder,
-                    const std::string& sourceFolder) {
+Matches CopyMatches(platform::System& system, SamePlaces& places, const std::string& pattern,
+                    const std::string& destinationFolder, const std::string& sourceFolder) {
     auto& files = system.files;
     const std::string searchPath = WithSeparator(system.codePage, sourceFolder) + pattern;
     platform::FindData found;
@@ -123,7 +172,9 @@ Matches CopyMatches(platform::System& system, const std::string& pattern, const 
         if (found.name == "." || found.name == "..") continue;
         // The first file that cannot be copied ends the pattern; a sub-folder
         // among the matches cannot be, and so stops the copy there.
-        const Placed placed = PlaceFile(system, found.name, fromFolder, toFolder, std::nullopt);
+        // The search has just told the match's attributes.
+        const Placed placed = PlaceFileBetween(system, places, found.name, found.attributes, fromFolder, toFolder,
+                                               std::nullopt);
         if (placed != Placed::Copied) {
             // A file placed for the next start ends the pattern too; only
             // matches left behind it make the copy incomplete.
@@ -134,6 +185,40 @@ Matches CopyMatches(platform::System& system, const std::string& pattern, const 
         ++matches.copied;
     } while (files.FindNext(search.Get(), found));
     return matches;
+}
+
+// PlaceFile with the places' answers kept between copies and, when a search
+// has just found the source, its attributes from that search.
+Placed PlaceFileBetween(platform::System& system, SamePlaces& places, const std::string& fileName,
+                        std::optional<std::uint32_t> sourceAttributes, const std::string& sourceFolder,
+                        const std::string& destinationFolder, const std::optional<std::string>& targetName) {
+    auto& files = system.files;
+    std::string source = WithSeparator(system.codePage, sourceFolder);
+    std::string target = WithSeparator(system.codePage, destinationFolder);
+    const bool sameFolder = places.SameFolders(source, target);
+    if (sameFolder && !targetName) return Placed::Copied;
+
+    source += fileName;
+    // Only a file can be copied. A folder fails here, before anything of the
+    // same name in the destination (an installed folder) could be moved aside.
+    if (!sourceAttributes) sourceAttributes = files.GetFileAttributes(source);
+    if (!sourceAttributes || (*sourceAttributes & platform::attr::Directory) != 0) return Placed::Failed;
+    target += targetName ? *targetName : fileName;
+    const bool targetExists = files.Exists(target);
+    // A target that is the source itself is already in place; deleting it
+    // would lose the only copy.
+    if (places.SameFiles(source, target, targetExists)) return Placed::Copied;
+    if (!targetExists) return Copy(files, source, target) ? Placed::Copied : Placed::Failed;
+
+    // A copy under another name in the same folder replaces the target only
+    // when it can be deleted.
+    if (sameFolder) {
+        if (!files.DeleteFile(target)) return Placed::Copied;
+        return Copy(files, source, target) ? Placed::Copied : Placed::Failed;
+    }
+    ClearReadOnlyAndHidden(files, target);
+    if (files.DeleteFile(target)) return Copy(files, source, target) ? Placed::Copied : Placed::Failed;
+    return ReplaceFileInUse(system, source, target);
 }
 
 // A copy operand may name only files below the setup folder and targets
@@ -149,12 +234,14 @@ bool HasWildcards(const std::string& pattern) { return pattern.find_first_of("*?
 // or pattern keeps its name and relative folder. True when carried out: the
 // file copied, or for a pattern with wildcards every match copied. An
 // operand that would reach outside its folders is not carried out.
-bool CopyOperand(platform::System& system, const product::SetupState& state, const std::string& operand) {
+bool CopyOperand(platform::System& system, SamePlaces& places, const product::SetupState& state,
+                 const std::string& operand) {
     const product::CopyOperand halves = product::SplitInstallOperand(system.codePage, operand);
     if (!StaysInsideFolders(system.codePage, halves)) return false;
     if (halves.target)
-        return PlaceFile(system, halves.source, state.sourceDir, state.installDir, halves.target) != Placed::Failed;
-    const Matches matches = CopyMatches(system, operand, state.installDir, state.sourceDir);
+        return PlaceFileBetween(system, places, halves.source, std::nullopt, state.sourceDir, state.installDir,
+                                halves.target) != Placed::Failed;
+    const Matches matches = CopyMatches(system, places, operand, state.installDir, state.sourceDir);
     return !matches.failed && (matches.copied + matches.atRestart > 0 || HasWildcards(operand));
 }
 
@@ -168,18 +255,18 @@ bool MakeFolder(platform::System& system, const product::SetupState& state, cons
     return system.files.Exists(folder);
 }
 
-bool ApplyManifestRule(platform::System& system, const product::SetupState& state, ManifestAction action,
-                       const std::string& operand) {
+bool ApplyManifestRule(platform::System& system, SamePlaces& places, const product::SetupState& state,
+                       ManifestAction action, const std::string& operand) {
     switch (action) {
         case ManifestAction::Copy:
         case ManifestAction::CopyOn64BitWindows:
-            return CopyOperand(system, state, operand);
+            return CopyOperand(system, places, state, operand);
         case ManifestAction::CopyUnlessSystemHasLibrary:
             // The probe looks for the source's name on the system; a name
             // that reaches outside the setup folder is not even looked for.
             if (!StaysInsideFolders(system.codePage, product::SplitInstallOperand(system.codePage, operand)))
                 return false;
-            return SystemHasLibrary(system, state, operand) || CopyOperand(system, state, operand);
+            return SystemHasLibrary(system, state, operand) || CopyOperand(system, places, state, operand);
         case ManifestAction::MakeFolder:
             return MakeFolder(system, state, operand);
     }
@@ -198,6 +285,7 @@ bool DeployManifest(platform::System& system, const product::SetupState& state, 
     platform::ScopedFile manifest(system.files, system.files.OpenText(manifestPath));
     if (!manifest) return false;
     bool complete = true;
+    SamePlaces places(system);
     std::string line;
     while (product::ReadLogLine(system, manifest.Get(), line)) {
         for (const ManifestRule& rule : kManifestRules) {
@@ -205,7 +293,7 @@ bool DeployManifest(platform::System& system, const product::SetupState& state, 
             if (rule.action == ManifestAction::CopyOn64BitWindows && !wow64) continue;
             const std::string_view tag = product::TagOf(rule.kind);
             if (!product::BeginsWithTag(line, tag)) continue;
-            complete = ApplyManifestRule(system, state, rule.action, line.substr(tag.size())) && complete;
+            complete = ApplyManifestRule(system, places, state, rule.action, line.substr(tag.size())) && complete;
             break;
         }
     }
@@ -214,7 +302,8 @@ bool DeployManifest(platform::System& system, const product::SetupState& state, 
 
 int CopyMatchingFiles(platform::System& system, const std::string& pattern, const std::string& destinationFolder,
                       const std::string& sourceFolder) {
-    return CopyMatches(system, pattern, destinationFolder, sourceFolder).copied;
+    SamePlaces places(system);
+    return CopyMatches(system, places, pattern, destinationFolder, sourceFolder).copied;
 }
 
 bool CopyFileReplacing(platform::System& system, const std::string& fileName, const std::string& sourceFolder,
@@ -224,39 +313,8 @@ bool CopyFileReplacing(platform::System& system, const std::string& fileName, co
 
 Placed PlaceFile(platform::System& system, const std::string& fileName, const std::string& sourceFolder,
                  const std::string& destinationFolder, const std::optional<std::string>& targetName) {
-    auto& files = system.files;
-    std::string source = WithSeparator(system.codePage, sourceFolder);
-    std::string target = WithSeparator(system.codePage, destinationFolder);
-    // The same folder or file under two spellings is found by the full,
-    // canonical paths, as the file system resolves them, and where both
-    // exist by their identity too (a short name, a link).
-    const std::string current = files.GetCurrentDirectory();
-    auto same = [&](const std::string& a, const std::string& b) {
-        if (product::path::SameCanonicalPath(system.codePage, a, b, current)) return true;
-        const std::optional<platform::FileIdentity> identity = files.IdentityOf(a);
-        return identity && identity == files.IdentityOf(b);
-    };
-    const bool sameFolder = same(source, target);
-    if (sameFolder && !targetName) return Placed::Copied;
-
-    source += fileName;
-    // Only a file can be copied. A folder fails here, before anything of the
-    // same name in the destination (an installed folder) could be moved aside.
-    const std::optional<std::uint32_t> sourceAttributes = files.GetFileAttributes(source);
-    if (!sourceAttributes || (*sourceAttributes & platform::attr::Directory) != 0) return Placed::Failed;
-    target += targetName ? *targetName : fileName;
-    // A target that is the source itself is already in place; deleting it
-    // would lose the only copy.
-    if (same(source, target)) return Placed::Copied;
-
-    // A copy under another name in the same folder replaces the target only
-    // when it can be deleted.
-    if (sameFolder && files.Exists(target) && !files.DeleteFile(target)) return Placed::Copied;
-    if (!files.Exists(target)) return Copy(files, source, target) ? Placed::Copied : Placed::Failed;
-
-    ClearReadOnlyAndHidden(files, target);
-    if (files.DeleteFile(target)) return Copy(files, source, target) ? Placed::Copied : Placed::Failed;
-    return ReplaceFileInUse(system, source, target);
+    SamePlaces places(system);
+    return PlaceFileBetween(system, places, fileName, std::nullopt, sourceFolder, destinationFolder, targetName);
 }
 
 bool SystemHasLibrary(platform::System& system, const product::SetupState& state, const std::string& operand) {

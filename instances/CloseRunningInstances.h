@@ -32,7 +32,7 @@ enum class Closing { GoOn, Declined, ListBusy };
 
 // The exit code of a setup or uninstaller that ends because the list of
 // running copies stayed locked: nothing was changed.
-inline constexpr int kExitListBusy = 4;
+inline constexpr int kExitListBusy = 6;
 
 [[nodiscard]] Closing CloseRunningInstances(platform::System& system, COXInstanceManager& list, bool installMode,
                                          const std::vector<std::string>& arguments, const std::string& title);

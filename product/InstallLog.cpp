@@ -1,5 +1,6 @@
 #include "product/InstallLog.h"
 
+#include <algorithm>
 #include <array>
 
 #include "product/Paths.h"
@@ -56,9 +57,10 @@ void ForEachEntry(platform::System& system, platform::FileHandle log, LogEntryKi
     }
 }
 
-// The shell folders of both scopes that "Made Dir: " entries are checked
-// against: the programs folders below which they may remove folders, and
-// every shell folder, which they never remove.
+// The shell folders of both scopes that logged shortcuts and folders are
+// checked against: the programs folders below which "Made Dir: " entries
+// may remove folders, and every programs, desktop and start-up folder,
+// below which alone a shortcut may go and none of which is ever removed.
 struct ShellFolders {
     std::vector<std::string> programs;
     std::vector<std::string> all;
@@ -69,7 +71,7 @@ ShellFolders ReadShellFolders(platform::System& system) {
     for (const ShellFolderNames& scope : {kAllUsersFolders, kCurrentUserFolders}) {
         for (const char* name : {scope.programs, scope.desktop, scope.startup}) {
             const std::string path = ReadRegString(system, scope.root, kShellFoldersKey, name);
-            if (path.empty()) continue;
+            if (!path::IsAbsolutePath(system.codePage, path)) continue;
             folders.all.push_back(path);
             if (name == scope.programs) folders.programs.push_back(path);
         }
@@ -77,25 +79,51 @@ ShellFolders ReadShellFolders(platform::System& system) {
     return folders;
 }
 
-// A folder that a "Made Dir: " entry may remove: strictly below a programs
-// folder and no shell folder itself.
-bool MayRemoveMadeFolder(platform::CodePage& codePage, const ShellFolders& folders, const std::string& folder) {
-    for (const auto& shellFolder : folders.all) {
-        if (path::SamePath(codePage, folder, shellFolder)) return false;
-    }
-    for (const auto& programs : folders.programs) {
-        if (path::IsBelowFolder(codePage, folder, programs)) return true;
-    }
-    return false;
+bool InsideAny(platform::System& system, const std::string& path, const std::vector<std::string>& folders) {
+    return std::any_of(folders.begin(), folders.end(),
+                       [&](const std::string& folder) { return IsInsidePlace(system, path, folder); });
+}
+
+// A folder (in its full form) that a "Made Dir: " entry may remove: below a
+// programs folder and no shell folder itself.
+bool MayRemoveMadeFolder(platform::System& system, const ShellFolders& folders, const std::string& folder) {
+    const bool shellFolder = std::any_of(folders.all.begin(), folders.all.end(),
+                                         [&](const std::string& shell) { return SamePlace(system, folder, shell); });
+    return !shellFolder && InsideAny(system, folder, folders.programs);
 }
 
 // Removes the folder, then its parent, and so on while each removal works
 // and the folder lies below a programs folder. The walk ends at the first
-// folder that is not empty, is in use or does not exist.
-void RemoveFolderAndEmptyParents(platform::System& system, const ShellFolders& folders, std::string folder) {
-    if (path::HasDotPart(system.codePage, folder)) return;
-    while (MayRemoveMadeFolder(system.codePage, folders, folder) && system.files.RemoveDirectory(folder))
+// folder that is not empty, is in use or does not exist. The logged text is
+// taken in its full form first, so that what is checked is what is removed.
+void RemoveFolderAndEmptyParents(platform::System& system, const ShellFolders& folders, const std::string& logged) {
+    if (!path::IsAbsolutePath(system.codePage, logged)) return;
+    std::string folder = path::FullPath(system.codePage, logged, "");
+    while (MayRemoveMadeFolder(system, folders, folder) && system.files.RemoveDirectory(folder))
         folder = path::ParentFolder(system.codePage, folder);
+}
+
+// A logged shortcut that may be deleted: a .lnk file in a shell folder that
+// holds shortcuts, whose target lies inside the installation folder. Another
+// program's shortcut, named by an earlier log, stays.
+bool MayDeleteLoggedLink(platform::System& system, const ShellFolders& folders, const std::string& link,
+                         const std::string& installFolder) {
+    if (!path::IsShortcutPath(system.codePage, link) || !InsideAny(system, link, folders.all)) return false;
+    platform::LinkFields fields;
+    return system.shell.ReadLink(link, fields) && !fields.path.empty() &&
+           IsInsidePlace(system, fields.path, installFolder);
+}
+
+// How deep a relative folder lies: the number of its parts.
+std::size_t Depth(platform::CodePage& codePage, const std::string& folder) {
+    std::size_t depth = 1;
+    for (std::size_t at = text::FindChar(codePage, folder, '\\'); at != text::npos;
+         at = text::FindChar(codePage, folder, '\\', at + 1))
+        ++depth;
+    for (std::size_t at = text::FindChar(codePage, folder, '/'); at != text::npos;
+         at = text::FindChar(codePage, folder, '/', at + 1))
+        ++depth;
+    return depth;
 }
 
 // A file in use refuses deletion with a sharing violation, or, when it is a
@@ -106,22 +134,64 @@ bool FailedBecauseInUse(long error) {
 
 // Deletes one matched file, clearing its read-only and hidden flags first.
 // A file that stays gets its flags back, unless it is in use and now waits
-// for its deletion at the next system start.
+// under another name for its deletion at the next system start.
 bool DeleteMatchedFile(platform::System& system, const std::string& path, DeferredDeletions* deferred) {
     auto& files = system.files;
     const std::optional<std::uint32_t> attributes = files.GetFileAttributes(path);
     if (attributes)
         (void)files.SetFileAttributes(path, *attributes & ~(platform::attr::ReadOnly | platform::attr::Hidden));
     if (files.DeleteFile(path)) return true;
-    if (deferred != nullptr && FailedBecauseInUse(files.LastError()) && DeleteAtRestart(system, path)) {
-        deferred->paths.push_back(path);
-        return false;
+    if (deferred != nullptr && FailedBecauseInUse(files.LastError())) {
+        if (std::optional<std::string> aside = DeleteAsideAtRestart(system, path)) {
+            deferred->paths.push_back(std::move(*aside));
+            return false;
+        }
     }
     if (attributes) (void)files.SetFileAttributes(path, *attributes);
     return false;
 }
 
 }  // namespace
+
+bool SamePlace(platform::System& system, const std::string& a, const std::string& b) {
+    if (a.empty() || b.empty()) return false;
+    if (path::SameCanonicalPath(system.codePage, a, b, "")) return true;
+    const std::optional<platform::FileIdentity> identity = system.files.IdentityOf(a);
+    return identity && identity == system.files.IdentityOf(b);
+}
+
+bool IsInsidePlace(platform::System& system, const std::string& path, const std::string& folder) {
+    if (path.empty() || folder.empty()) return false;
+    if (path::IsBelowFolder(system.codePage, path, folder)) return true;
+    // Another spelling of the folder (an 8.3 name): one of the path's
+    // parents is the folder itself. The walk ends at the root.
+    const std::optional<platform::FileIdentity> target = system.files.IdentityOf(folder);
+    if (!target) return false;
+    for (std::string parent = path::ParentFolder(system.codePage, path::FullPath(system.codePage, path, ""));
+         parent.size() > 2; parent = path::ParentFolder(system.codePage, parent)) {
+        if (system.files.IdentityOf(parent) == target) return true;
+    }
+    return false;
+}
+
+std::optional<std::string> DeleteAsideAtRestart(platform::System& system, const std::string& path) {
+    auto& files = system.files;
+    const std::string folder = path::ParentFolder(system.codePage, path);
+    if (folder.empty()) return std::nullopt;
+    // The system makes the name unique by creating an empty file under it;
+    // that file makes way for the one moved aside.
+    const std::optional<std::string> aside = files.GetTempFileName(folder, kAsidePrefix);
+    if (!aside) return std::nullopt;
+    if (!files.DeleteFile(*aside) || !files.MoveFile(path, *aside)) {
+        (void)files.DeleteFile(*aside);
+        return std::nullopt;
+    }
+    if (DeleteAtRestart(system, *aside)) return aside;
+    // Unregistered, the file goes back to its own name rather than stay
+    // under one that nobody knows.
+    (void)files.MoveFile(*aside, path);
+    return std::nullopt;
+}
 
 std::string_view TagOf(LogEntryKind kind) {
     for (const auto& entry : kLogTags) {
@@ -192,13 +262,16 @@ std::string SplitRemovalOperand(platform::CodePage& codePage, std::string_view l
 void RemoveLoggedLinks(platform::System& system, const std::string& logPath) {
     platform::ScopedFile log(system.files, system.files.OpenText(logPath));
     if (!log) return;
+    const ShellFolders shellFolders = ReadShellFolders(system);
+    const std::string installFolder = path::ParentFolder(system.codePage, logPath);
+    // Reading a shortcut's target needs the component system on this thread.
+    (void)system.shell.CoInitialize();
     // Shortcuts first, so that their folders are empty when the second pass
     // comes to them.
     ForEachEntry(system, log.Get(), LogEntryKind::ShellLink, [&](const std::string& link) {
-        if (path::IsShortcutPath(system.codePage, link)) (void)system.files.DeleteFile(link);
+        if (MayDeleteLoggedLink(system, shellFolders, link, installFolder)) (void)system.files.DeleteFile(link);
     });
     system.files.Rewind(log.Get());
-    const ShellFolders shellFolders = ReadShellFolders(system);
     ForEachEntry(system, log.Get(), LogEntryKind::MadeDir,
                  [&](const std::string& folder) { RemoveFolderAndEmptyParents(system, shellFolders, folder); });
 }
@@ -219,11 +292,18 @@ void RemoveLoggedFiles(platform::System& system, const std::string& logPath, con
         }
     }
     // Files before folders: a listed folder can only go once it is empty.
+    // Sub-folders go before the folders that hold them, whatever the order
+    // of their entries, so that nested folders of the product all go.
     system.files.Rewind(log.Get());
+    std::vector<std::string> subFolders;
     ForEachEntry(system, log.Get(), LogEntryKind::MakeDir, [&](const std::string& subFolder) {
-        if (path::StaysInsideFolder(system.codePage, subFolder))
-            (void)system.files.RemoveDirectory(folder + "\\" + subFolder);
+        if (path::StaysInsideFolder(system.codePage, subFolder)) subFolders.push_back(subFolder);
     });
+    std::stable_sort(subFolders.begin(), subFolders.end(), [&](const std::string& a, const std::string& b) {
+        return Depth(system.codePage, a) > Depth(system.codePage, b);
+    });
+    for (const std::string& subFolder : subFolders)
+        (void)system.files.RemoveDirectory(path::Join(system.codePage, folder, subFolder));
 }
 
 int DeleteMatchingFiles(platform::System& system, const std::string& pattern, const std::string& folder,

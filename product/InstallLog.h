@@ -102,28 +102,53 @@ bool AppendLogLine(platform::System& system, const std::string& logPath, const s
 [[nodiscard]] std::string SplitRemovalOperand(platform::CodePage& codePage, std::string_view line,
                                               std::string_view tag);
 
+// True when the two paths name one place: the same full canonical path
+// (see path::CanonicalPath), or, where both can be opened, the same
+// file or folder (an 8.3 name, a link).
+[[nodiscard]] bool SamePlace(platform::System& system, const std::string& a, const std::string& b);
+// True when the path lies strictly below the folder: canonically, or
+// through one of its parent folders that is the folder's same place.
+[[nodiscard]] bool IsInsidePlace(platform::System& system, const std::string& path, const std::string& folder);
+
+// The prefix of the unique name that a file in use is moved aside to before
+// its deletion at the next system start.
+inline constexpr const char* kAsidePrefix = "del";
+
+// Moves a file in use aside to a new unique name in its own folder and has
+// that name deleted at the next system start. Only that name is ever
+// registered: the file's own path may be written again before the restart
+// (by a new installation), and the restart must not take the new file.
+// Returns the name the file waits under; none when it could not be moved
+// or registered (it then stays where it is, and nothing is registered).
+[[nodiscard]] std::optional<std::string> DeleteAsideAtRestart(platform::System& system, const std::string& path);
+
 // Files in use that a removal could not delete. When a removal is given one,
-// it registers each such file for deletion at the next system start and
-// records its path here; without one, files in use simply stay.
+// it moves each such file aside and has it deleted at the next system start
+// (see DeleteAsideAtRestart) and records the name it waits under here;
+// without one, files in use simply stay.
 struct DeferredDeletions {
     std::vector<std::string> paths;
 };
 
 // Deletes the shortcut that every "Shell Link: " entry names, then, reading
 // the log again from its start, removes the folder of every "Made Dir: "
-// entry and its parents for as long as each removal succeeds. Shortcuts are
-// only .lnk files named by an absolute local path; folders are only those
-// below the programs folder of the Start menu of either scope, and the walk
-// upwards stops below that programs folder and at any shell folder. A log
-// that cannot be opened is skipped.
+// entry and its parents for as long as each removal succeeds. A shortcut
+// goes only when it is a .lnk file below a programs, desktop or start-up
+// folder of the shell (either scope) and its target lies inside the
+// installation folder that the log lies in. Folders are only those below
+// the programs folder of the Start menu of either scope, taken in their
+// full form, and the walk upwards stops below that programs folder and at
+// any shell folder, whatever the spelling. A log that cannot be opened is
+// skipped.
 void RemoveLoggedLinks(platform::System& system, const std::string& logPath);
 
 // Deletes from the folder every file that the log's copy entries name or
 // match (only entries of `only` when it is given; otherwise "File Copy: ",
 // "File Copy x64: ", "File Copy ind: ", "File Overwrite: " and "File Del: "),
 // then, reading the log again, removes the folder of every "Make Dir: "
-// entry below the folder when it is empty. Operands that would reach outside
-// the folder are passed over. Failures are ignored.
+// entry below the folder when it is empty, the deepest folders first, so
+// that a folder listed before its own sub-folder goes too. Operands that
+// would reach outside the folder are passed over. Failures are ignored.
 void RemoveLoggedFiles(platform::System& system, const std::string& logPath, const std::string& folder,
                        std::optional<LogEntryKind> only = std::nullopt, DeferredDeletions* deferred = nullptr);
 

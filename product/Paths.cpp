@@ -183,9 +183,20 @@ bool IsAbsoluteLocalPath(platform::CodePage& codePage, std::string_view path) {
            !HasDotPart(codePage, path);
 }
 
+bool IsAbsoluteSharePath(platform::CodePage& codePage, std::string_view path) {
+    if (!StartsWithTwoSeparators(path) || HasDotPart(codePage, path.substr(2))) return false;
+    const std::vector<std::string_view> parts = SplitParts(codePage, path.substr(2));
+    return parts.size() >= 2 && !parts[0].empty() && !parts[1].empty() && parts[0] != "?" &&
+           text::FindChar(codePage, parts[0], ':') == text::npos && text::FindChar(codePage, parts[1], ':') == text::npos;
+}
+
+bool IsAbsolutePath(platform::CodePage& codePage, std::string_view path) {
+    return IsAbsoluteLocalPath(codePage, path) || IsAbsoluteSharePath(codePage, path);
+}
+
 bool IsShortcutPath(platform::CodePage& codePage, std::string_view path) {
     constexpr std::string_view kExtension = ".lnk";
-    if (!IsAbsoluteLocalPath(codePage, path)) return false;
+    if (!IsAbsolutePath(codePage, path)) return false;
     const std::string folded = text::ToLower(codePage, path);
     // The name: the text after the last separator, with more than the extension.
     const std::size_t nameStart = LastSeparator(codePage, folded) + 1;
@@ -205,11 +216,14 @@ bool SamePath(platform::CodePage& codePage, std::string_view a, std::string_view
 }
 
 bool IsBelowFolder(platform::CodePage& codePage, std::string_view path, std::string_view folder) {
-    const std::string above = WithoutTrailingBackslash(codePage, folder);
-    // The folder's text, compared as characters, then a separator of the path's own.
-    return !above.empty() && path.size() > above.size() + 1 &&
-           text::CharStart(codePage, path, above.size()) == above.size() && path[above.size()] == '\\' &&
-           text::EqualsNoCase(codePage, path.substr(0, above.size()), above);
+    // Both in their full canonical forms, so that no other spelling of a
+    // folder (a doubled separator, a trailing dot, ".." parts) passes for a
+    // folder below it.
+    const std::string below = CanonicalPath(codePage, path, "");
+    std::string above = CanonicalPath(codePage, folder, "");
+    if (above.empty()) return false;
+    if (!text::EndsWithChar(codePage, above, '\\')) above += '\\';
+    return below.size() > above.size() && below.compare(0, above.size(), above) == 0;
 }
 
 }  // namespace product::path

@@ -68,7 +68,14 @@ namespace product::path {
 // A full local path: a drive letter, ":", a separator, and no dot part.
 [[nodiscard]] bool IsAbsoluteLocalPath(platform::CodePage& codePage, std::string_view path);
 
-// A "Shell Link: " operand: a full local path whose name ends in ".lnk" in
+// A full path of a share: "\\server\share" and more, with a server name
+// that is no device prefix ("?" or "."), and no dot part.
+[[nodiscard]] bool IsAbsoluteSharePath(platform::CodePage& codePage, std::string_view path);
+
+// A full path of a local drive or of a share.
+[[nodiscard]] bool IsAbsolutePath(platform::CodePage& codePage, std::string_view path);
+
+// A "Shell Link: " operand: a full path (of a local drive or a share) whose name ends in ".lnk" in
 // any letter case.
 [[nodiscard]] bool IsShortcutPath(platform::CodePage& codePage, std::string_view path);
 
@@ -78,7 +85,8 @@ namespace product::path {
 // Equal paths apart from letter case and a trailing "\".
 [[nodiscard]] bool SamePath(platform::CodePage& codePage, std::string_view a, std::string_view b);
 
-// The path lies strictly below the folder.
+// The path lies strictly below the folder, both in their canonical forms
+// (see CanonicalPath): the text alone, without asking the file system.
 [[nodiscard]] bool IsBelowFolder(platform::CodePage& codePage, std::string_view path, std::string_view folder);
 
 }  // namespace product::path

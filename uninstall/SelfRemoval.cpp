@@ -3,6 +3,7 @@
 #include "product/Paths.h"
 #include "product/RestartOperations.h"
 #include "res/ResourceIds.h"
+#include "product/InstallLog.h"
 #include "uninstall/UninstallProcedure.h"
 
 namespace uninstall {
@@ -26,24 +27,44 @@ std::string OwnPath(platform::System& system) {
 void DeleteOwnFileAtRestart(platform::System& system) {
     const std::string own = OwnPath(system);
     if (own.empty()) return;
-    if (product::path::SamePath(system.codePage, FolderPart(system.codePage, own), system.files.GetTempPath()))
+    if (product::SamePlace(system, FolderPart(system.codePage, own), system.files.GetTempPath()))
         (void)product::DeleteAtRestart(system, own);
 }
 
 // The first stage ends right after starting the copy, but a slow end keeps
-// its file in use for a while: keep trying, then leave it to the restart.
-void DeleteFirstStage(platform::System& system, const std::string& path) {
+// its file in use for a while: keep trying, then move it aside and leave it
+// to the restart. Its own path is never registered: a new installation
+// before the restart puts a new uninstaller there. Returns the name that
+// waits for the restart, if any.
+product::DeferredDeletions DeleteFirstStage(platform::System& system, const std::string& path) {
     for (std::uint32_t waited = 0;; waited += kFirstStageDeleteRetryMs) {
-        if (system.files.DeleteFile(path) || !system.files.Exists(path)) return;
+        if (system.files.DeleteFile(path) || !system.files.Exists(path)) return {};
         if (waited >= kFirstStageDeleteTimeoutMs) break;
         system.env.Sleep(kFirstStageDeleteRetryMs);
     }
-    (void)product::DeleteAtRestart(system, path);
+    product::DeferredDeletions waiting;
+    if (std::optional<std::string> aside = product::DeleteAsideAtRestart(system, path)) waiting.paths.push_back(*aside);
+    return waiting;
 }
 
-// A first-stage path that names a file in a folder of a local drive.
+// A first-stage path that names a file in a folder of a local drive or a share.
 bool IsFirstStagePath(platform::CodePage& codePage, const std::string& path) {
-    return product::path::IsAbsoluteLocalPath(codePage, path) && FolderPart(codePage, path).size() < path.size();
+    return product::path::IsAbsolutePath(codePage, path) && FolderPart(codePage, path).size() < path.size();
+}
+
+// The folder of a first-stage path that the uninstaller may remove; none otherwise.
+std::optional<std::string> RemovableFolderOf(platform::System& system, const std::string& path) {
+    if (!IsFirstStagePath(system.codePage, path)) return std::nullopt;
+    std::string folder = FolderPart(system.codePage, path);
+    if (!MayUninstallFolder(system, folder)) return std::nullopt;
+    return folder;
+}
+
+// The refusal, with start-up's title, an OK button and the error icon.
+void TellRefused(platform::System& system) {
+    const std::string text = system.resources.LoadString(IDS_NOT_INSTALLED_HERE, kMessageBufferSize);
+    const std::string title = system.resources.LoadString(IDS_SETUP_TITLE, kMessageBufferSize);
+    (void)system.ui.MessageBox(text, title, platform::mb::Ok | platform::mb::IconError);
 }
 
 // True when the held file holds exactly the bytes of the program at ownPath.
@@ -81,12 +102,18 @@ std::string RelaunchCommandLine(const std::string& tempFile, const std::string& 
     return line;
 }
 
+product::Outcome PlanRemoval(platform::System& system, const product::SetupState& state) {
+    if (RemovableFolderOf(system, OwnPath(system))) return product::Returned(0);
+    if (!state.silent) TellRefused(system);
+    return product::EndNormally(kRemovalRefused);
+}
+
 product::Outcome RelaunchFromTemp(platform::System& system, const product::SetupState& state) {
     // 1-2. A new temporary file.
     const std::string tempFolder = system.files.GetTempPath();
-    if (tempFolder.empty() || tempFolder.size() >= kSelfPathBuffer) return product::Returned(kRelaunchFailed);
+    if (tempFolder.empty() || tempFolder.size() >= kSelfPathBuffer) return product::EndNormally(kRelaunchFailed);
     const std::optional<std::string> tempFile = system.files.GetTempFileName(tempFolder, kTempPrefix);
-    if (!tempFile) return product::Returned(kRelaunchFailed);
+    if (!tempFile) return product::EndNormally(kRelaunchFailed);
 
     // 3-4. The program copied onto it, then held open so that nobody can
     // write, rename or delete it until the copy has started from it. Another
@@ -99,29 +126,32 @@ product::Outcome RelaunchFromTemp(platform::System& system, const product::Setup
     const bool ready = held && HoldsThisProgram(system, held.Get(), ownPath);
 
     // 5-7. The copy started from the held file, which the started program
-    // now holds as its image; the first stage ends there.
-    if (ready && system.processes.StartProgram(RelaunchCommandLine(*tempFile, ownPath, state.silent != 0), ""))
+    // now holds as its image, with the temporary folder as its current
+    // folder; the first stage ends there.
+    if (ready && system.processes.StartProgram(RelaunchCommandLine(*tempFile, ownPath, state.silent != 0), tempFolder))
         return product::EndAtOnce(0);
 
     // 8. Nothing runs from the temporary file: it goes.
     held.Reset();
     (void)system.files.DeleteFile(*tempFile);
-    return product::Returned(kRelaunchFailed);
+    return product::EndNormally(kRelaunchFailed);
 }
 
 product::Outcome FinishRemoval(platform::System& system, const product::SetupState& state, const std::string& firstStagePath) {
+    // Whatever folder it was started in, the copy holds none of the installation open.
+    (void)system.files.SetCurrentDirectory(system.files.GetTempPath());
+
     // 1-2. Let the first stage end; the copy's own file goes at the next start.
     system.env.Sleep(kFirstStageWaitMs);
     DeleteOwnFileAtRestart(system);
 
-    // 3. The installation folder, with its trailing backslash.
-    if (!IsFirstStagePath(system.codePage, firstStagePath)) return product::EndNormally(kRemovalRefused);
-    const std::string folder = FolderPart(system.codePage, firstStagePath);
-    if (!IsRegisteredInstallFolder(system, folder)) return product::EndNormally(kRemovalRefused);
+    // 3. The installation folder, with its trailing backslash, checked again:
+    // the second stage can be started by hand.
+    const std::optional<std::string> folder = RemovableFolderOf(system, firstStagePath);
+    if (!folder) return product::EndNormally(kRemovalRefused);
 
     // 4-5. The uninstaller, then the installation.
-    DeleteFirstStage(system, firstStagePath);
-    UninstallFolder(system, folder);
+    UninstallFolder(system, *folder, DeleteFirstStage(system, firstStagePath));
 
     // 6. The closing message.
     if (!state.silent) TellUninstalled(system);

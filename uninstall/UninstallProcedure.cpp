@@ -6,8 +6,8 @@
 #include <cstdint>
 
 #include "product/Paths.h"
-#include "product/Product.h"
 #include "product/Registration.h"
+#include "product/Product.h"
 #include "product/RestartOperations.h"
 #include "platform/Text.h"
 #include "product/InstallLog.h"
@@ -83,33 +83,51 @@ bool RestoreAssociation(platform::System& system, platform::RegKey extension, co
 
 // --- The installation folder ------------------------------------------------
 
-// True when every entry of the folder is a file waiting for its deletion at
-// the next system start.
+// True when nothing but files waiting for their deletion at the next system
+// start keeps the folder: every entry is one of them, or there is none.
 bool OnlyDeferredFilesIn(platform::System& system, const std::string& folder, const product::DeferredDeletions& deferred) {
     platform::FindData found;
-    const platform::ScopedFind search(system.files, system.files.FindFirst(folder + "*.*", found));
+    const platform::ScopedFind search(system.files,
+                                      system.files.FindFirst(product::path::Join(system.codePage, folder, "*.*"), found));
     if (!search) return false;
     bool onlyDeferred = true;
     do {
         if (found.name == "." || found.name == "..") continue;
-        const std::string path = folder + found.name;
+        const std::string path = product::path::Join(system.codePage, folder, found.name);
         const bool waits = !(found.attributes & platform::attr::Directory) &&
                            std::any_of(deferred.paths.begin(), deferred.paths.end(), [&](const std::string& waiting) {
-                               return product::path::SamePath(system.codePage, waiting, path);
+                               return product::SamePlace(system, waiting, path);
                            });
         onlyDeferred = onlyDeferred && waits;
     } while (system.files.FindNext(search.Get(), found));
     return onlyDeferred;
 }
 
-// Removes the folder when it is empty; when only logged files in use keep
-// it, it goes at the next system start after them.
+// Removes the folder when it is empty; when only logged files in use, or a
+// process that has the folder open (a helper that the shell started with it
+// as its current folder), keep it, it goes at the next system start after
+// them. A folder that holds anything else stays.
 void RemoveInstallFolder(platform::System& system, const std::string& folder, const product::DeferredDeletions& deferred) {
     // The current folder cannot be removed: move to the root of the drive.
     (void)system.files.SetCurrentDirectory("\\");
     if (system.files.RemoveDirectory(folder)) return;
-    if (!deferred.paths.empty() && OnlyDeferredFilesIn(system, folder, deferred))
+    if (OnlyDeferredFilesIn(system, folder, deferred))
         (void)product::DeleteAtRestart(system, product::path::WithoutTrailingBackslash(system.codePage, folder));
+}
+
+// True when a log in the folder holds an entry that only an installation
+// appends to the manifest: the program group folder or a shortcut.
+bool WrittenByAnInstallation(platform::System& system, const std::string& folder) {
+    for (const char* name : {product::kInstallLogName, product::kOldInstallLogName}) {
+        platform::ScopedFile log(system.files, system.files.OpenText(product::path::Join(system.codePage, folder, name)));
+        if (!log) continue;
+        std::string line;
+        while (product::ReadLogLine(system, log.Get(), line)) {
+            const std::optional<product::LogEntryKind> kind = product::EntryKindOf(line);
+            if (kind == product::LogEntryKind::MadeDir || kind == product::LogEntryKind::ShellLink) return true;
+        }
+    }
+    return false;
 }
 
 // --- The standard shortcut names --------------------------------------------
@@ -160,15 +178,21 @@ void SweepLoadedUsersShortcuts(platform::System& system) {
 
 }  // namespace
 
-bool IsRegisteredInstallFolder(platform::System& system, const std::string& folder) {
+bool MayUninstallFolder(platform::System& system, const std::string& folder) {
+    if (!product::path::IsAbsolutePath(system.codePage, folder)) return false;
     const std::string registered = product::FindPreviousInstallFolder(system);
-    return registered.empty() || product::path::SamePath(system.codePage, registered, folder);
+    if (!registered.empty()) return product::SamePlace(system, registered, folder);
+    return WrittenByAnInstallation(system, folder);
 }
 
-void UninstallFolder(platform::System& system, const std::string& folder) {
-    if (!product::path::IsAbsoluteLocalPath(system.codePage, folder) || !IsRegisteredInstallFolder(system, folder)) return;
-    const std::string oldLog = folder + product::kOldInstallLogName;
-    const std::string log = folder + product::kInstallLogName;
+void UninstallFolder(platform::System& system, const std::string& givenFolder, product::DeferredDeletions waiting) {
+    if (!MayUninstallFolder(system, givenFolder)) return;
+    // The folder in its full form, with its trailing backslash: what was
+    // decided on is what is removed.
+    const std::string folder =
+        product::path::Join(system.codePage, product::path::FullPath(system.codePage, givenFolder, ""), "");
+    const std::string oldLog = product::path::Join(system.codePage, folder, product::kOldInstallLogName);
+    const std::string log = product::path::Join(system.codePage, folder, product::kInstallLogName);
 
     // 1-2. Registry and associations.
     CleanRegistry(system);
@@ -177,7 +201,7 @@ void UninstallFolder(platform::System& system, const std::string& folder) {
     product::RemoveLoggedLinks(system, oldLog);
     product::RemoveLoggedLinks(system, log);
     // 4-5. Files and manifest folders, then the log itself.
-    product::DeferredDeletions deferred;
+    product::DeferredDeletions deferred = std::move(waiting);
     product::RemoveLoggedFiles(system, oldLog, folder, std::nullopt, &deferred);
     product::RemoveLoggedFiles(system, log, folder, std::nullopt, &deferred);
     (void)product::DeleteMatchingFiles(system, product::kInstallLogName, folder, &deferred);

@@ -9,24 +9,30 @@
 #include <string>
 
 #include "platform/System.h"
+#include "product/InstallLog.h"
 
 namespace uninstall {
 
 // Registry values are read into buffers of this size on the uninstall side.
 inline constexpr std::size_t kUninstallValueBuffer = 512;
 
-// True when the folder may be uninstalled: no installation is registered,
-// or the registered installation folder is this one (compared without
-// letter case and without a trailing "\"). The uninstaller also lies beside
-// the setup in the unpacked product files; started there it must not take
-// that folder, or the registered installation, for its own.
-[[nodiscard]] bool IsRegisteredInstallFolder(platform::System& system, const std::string& folder);
+// True when the uninstaller may remove the installation in the folder: a
+// full path (of a local drive or a share) that is the same place as the
+// registered installation folder (any spelling of it, see SamePlace); or,
+// with no installation registered (an interrupted uninstallation has
+// removed the registration already), a folder whose install log shows that
+// an installation wrote it (the entries an installation appends to the
+// manifest). A folder that holds only a setup's manifest is never one: the
+// uninstaller lies beside the setup in the unpacked product files too.
+[[nodiscard]] bool MayUninstallFolder(platform::System& system, const std::string& folder);
 
 // Removes the installation in the folder (a path ending in "\"). Does
-// nothing when the folder is not the registered installation folder (see
-// IsRegisteredInstallFolder). Logged files in use are deleted at the next
-// system start, and so is the folder when only they keep it.
-void UninstallFolder(platform::System& system, const std::string& folder);
+// nothing when MayUninstallFolder refuses the folder. Logged files in use
+// are moved aside and deleted at the next system start, and so is the
+// folder when only they, the files that `waiting` names (already moved
+// aside for the restart by the caller), or a process that has the folder
+// open keep it.
+void UninstallFolder(platform::System& system, const std::string& folder, product::DeferredDeletions waiting = {});
 
 // Gives the eleven image extensions whose association names LumApp6.exe
 // their saved association back ("LumAppOld"), or none, for the current user

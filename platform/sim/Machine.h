@@ -80,6 +80,8 @@ public:
     std::uint32_t Run(platform::ProcessId id, const ProcessEntry& entry);
     // Runs the process started last, which must not have run yet.
     std::uint32_t RunNext(const ProcessEntry& entry);
+    // The process started last (0 before any).
+    [[nodiscard]] platform::ProcessId LastStarted() const { return lastStarted_; }
     // Called by the code of the process that Run runs: it waits from now on
     // without end; Run returns kStillActive.
     [[noreturn]] void WaitForEver();

@@ -191,7 +191,9 @@ bool SimFileSystem::IsFolder(const std::string& path) const {
 
 bool SimFileSystem::SetInUse(const std::string& path, platform::InUse how) {
     Lookup found = Resolve(path);
-    if (found.node == nullptr || found.node->directory) return false;
+    // A folder is held open the way another process's current folder is:
+    // it cannot be removed or renamed.
+    if (found.node == nullptr || (found.node->directory && how != platform::InUse::RefuseDeleteAndRename)) return false;
     AddHold(*found.node, how);
     return true;
 }
@@ -487,6 +489,7 @@ bool SimFileSystem::RemoveDirectory(const std::string& path) {
     if (!found.node->children.empty()) return Fail(err::DirNotEmpty);
     // The process holds its current folder open, which keeps it.
     if (IsCurrentFolder(*found.node)) return Fail(err::SharingViolation);
+    if (long error = SharingError(*found.node, Access::Delete)) return Fail(error);
     Detach(*found.node);
     return true;
 }
@@ -665,11 +668,23 @@ platform::FindHandle SimFileSystem::FindFirst(const std::string& pattern, platfo
             (shortNames_ && platform::MatchesWildcard(Characters(ShortName(name)), mask)))
             search.entries.push_back({attributes, name});
     };
-    if (folder.node->parent != nullptr) {
-        consider(".", attr::Directory);
-        consider("..", attr::Directory);
+    // A mask of plain ASCII without wildcards, dots or blanks at its end
+    // matches one name at most, compared without regard to case: the
+    // folder's index finds it without comparing every name, so that a
+    // folder of many thousand files is searched as fast as a small one.
+    const bool plainMask = !shortNames_ && std::all_of(mask.begin(), mask.end(), [](const std::string& c) {
+        return c.size() == 1 && static_cast<unsigned char>(c[0]) < 0x80 && c[0] != '*' && c[0] != '?';
+    }) && mask.back() != "." && mask.back() != " ";
+    if (plainMask) {
+        auto child = folder.node->children.find(Key(Join(mask, 0, mask.size())));
+        if (child != folder.node->children.end()) consider(child->second->name, Reported(*child->second));
+    } else {
+        if (folder.node->parent != nullptr) {
+            consider(".", attr::Directory);
+            consider("..", attr::Directory);
+        }
+        for (const auto& [key, child] : folder.node->children) consider(child->name, Reported(*child));
     }
-    for (const auto& [key, child] : folder.node->children) consider(child->name, Reported(*child));
     if (search.entries.empty()) {
         Fail(err::FileNotFound);
         return 0;

@@ -120,7 +120,13 @@ void SimShell::Release(platform::PersistFileObject file) {
     ReleaseReference(link);
 }
 
+void SimShell::NotifyAssociationsChanged() {
+    ++notifications_;
+    notifiedFrom_.push_back(files_.GetCurrentDirectory());
+}
+
 bool SimShell::ReadLink(const std::string& path, platform::LinkFields& fields) {
+    if (faults_.ShouldFail("IPersistFile::Load")) return false;
     auto text = files_.ReadFile(path);
     if (!text || text->rfind("[ShellLink]\n", 0) != 0) return false;
     fields = {};

@@ -33,6 +33,10 @@ public:
     // Whether the component system is initialised on the thread.
     [[nodiscard]] bool ComInitialised() const { return initialised_; }
     [[nodiscard]] int AssociationNotifications() const { return notifications_; }
+    // The current folder of the process at each notification: the folder
+    // that a helper process, which the shell may start then, inherits and
+    // holds open.
+    [[nodiscard]] const std::vector<std::string>& NotifiedFromFolders() const { return notifiedFrom_; }
     [[nodiscard]] std::size_t LiveObjects() const { return objects_.size(); }
     // The text a saved link file holds for these fields.
     [[nodiscard]] static std::string LinkFileText(const platform::LinkFields& fields);
@@ -47,7 +51,7 @@ public:
     platform::HResult SaveLink(platform::PersistFileObject file, const std::string& path) override;
     void Release(platform::ShellLinkObject link) override;
     void Release(platform::PersistFileObject file) override;
-    void NotifyAssociationsChanged() override { ++notifications_; }
+    void NotifyAssociationsChanged() override;
     bool ReadLink(const std::string& path, platform::LinkFields& fields) override;
 
 private:
@@ -65,6 +69,7 @@ private:
     std::vector<std::string> opened_;
     int coInitializeCalls_ = 0;
     int notifications_ = 0;
+    std::vector<std::string> notifiedFrom_;
     bool initialised_ = false;
     // Link objects by their IShellLinkA pointer; a persist-file pointer is
     // the link's pointer + 1 while it has not been released.

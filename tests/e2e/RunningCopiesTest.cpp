@@ -269,6 +269,7 @@ struct QuietCase {
     const char* name;
     std::string program;
     std::vector<std::string> args;
+    std::string registeredFolder;  // the installation the uninstaller belongs to; empty for the setup
 };
 
 void PrintTo(const QuietCase& c, std::ostream* out) { *out << c.name; }
@@ -280,6 +281,9 @@ TEST_P(QuietCloseTest, ClosesTheCopyWithoutAQuestion) {
     WinePrefix prefix(arch, Screen::Xvfb);
     ASSERT_NO_FATAL_FAILURE(PrepareLooseCopy(prefix));
     ASSERT_TRUE(prefix.CopyIn(SetupExe(), "C:\\Lumetra\\OrvUnInst.exe"));
+    if (!c.registeredFolder.empty()) {
+        ASSERT_TRUE(prefix.RegSetString("HKLM\\SOFTWARE\\Orvane\\Lumetra 6", "Path", c.registeredFolder));
+    }
     const std::string copy = RunningCopies(prefix).Start(kLooseCopy);
 
     // A question nobody answers would keep the program until the limit.
@@ -293,8 +297,8 @@ TEST_P(QuietCloseTest, ClosesTheCopyWithoutAQuestion) {
 }
 
 const QuietCase kQuietCases[] = {
-    {"InstallDashS", kSetupExe, {"-install", "-s"}},
-    {"Uninstall", "C:\\Lumetra\\OrvUnInst.exe", {"-s"}},
+    {"InstallDashS", kSetupExe, {"-install", "-s"}, ""},
+    {"Uninstall", "C:\\Lumetra\\OrvUnInst.exe", {"-s"}, "C:\\Lumetra"},
 };
 
 INSTANTIATE_TEST_SUITE_P(Wine, QuietCloseTest,
@@ -351,7 +355,7 @@ TEST(ListMutexTest, TheSetupWaitsForACopyThatHoldsTheList) {
 // A copy that holds the list mutex for longer than the 30 seconds that a
 // run waits for it: the copies cannot be found, so the setup and the
 // uninstaller stop after the wait, before they change anything, and end
-// with exit code 4; a run that is not silent says why.
+// with exit code 6; a run that is not silent says why.
 struct ListBusyCase {
     const char* name;
     bool uninstall;
@@ -362,7 +366,7 @@ void PrintTo(const ListBusyCase& c, std::ostream* out) { *out << c.name; }
 
 class ListBusyTest : public testing::TestWithParam<std::tuple<ListBusyCase, Arch>> {};
 
-TEST_P(ListBusyTest, TheRunStopsAfterTheWaitWithExitCodeFour) {
+TEST_P(ListBusyTest, TheRunStopsAfterTheWaitWithExitCodeSix) {
     const auto& [c, arch] = GetParam();
     WinePrefix prefix(arch, Screen::Xvfb);
     ASSERT_NO_FATAL_FAILURE(PrepareLooseCopy(prefix));
@@ -391,7 +395,7 @@ TEST_P(ListBusyTest, TheRunStopsAfterTheWaitWithExitCodeFour) {
     }
     const auto seconds = std::chrono::duration<double>(std::chrono::steady_clock::now() - started).count();
 
-    EXPECT_EQ(exitCode, 4);
+    EXPECT_EQ(exitCode, 6);
     EXPECT_GE(seconds, 29.0);
     EXPECT_LT(seconds, 50.0);
     if (!c.silent) {

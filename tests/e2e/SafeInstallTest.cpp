@@ -53,6 +53,21 @@ TEST_P(SafeInstallTest, TheSetupFolderUnderOtherSpellingsStaysIntact) {
     }
 }
 
+// A link makes a second path to the setup folder that no spelling rule can
+// see through: only the identity of the folders and files tells them apart.
+TEST_P(SafeInstallTest, TheSetupFolderReachedThroughALinkStaysIntact) {
+    WinePrefix prefix(GetParam());
+    ASSERT_NO_FATAL_FAILURE(PrepareSetupFolder(prefix));
+    std::error_code error;
+    std::filesystem::create_directory_symlink(prefix.ToLinux(kSetupFolder), prefix.ToLinux("C:\\Linked"), error);
+    ASSERT_FALSE(error) << error.message();
+
+    RunResult run = RunSilentSetup(prefix, {"-instdir", "C:\\Linked"});
+    ASSERT_FALSE(run.timedOut) << Describe(run);
+    EXPECT_EQ(run.exitCode, 0) << Describe(run);
+    EXPECT_EQ(CheckSetupFolderIntact(prefix), "");
+}
+
 TEST_P(SafeInstallTest, AHostileManifestTouchesNothingOutsideAndEndsIncomplete) {
     WinePrefix prefix(GetParam());
     ASSERT_NO_FATAL_FAILURE(PrepareSetupFolder(prefix));
@@ -253,12 +268,10 @@ TEST_P(SafeInstallTest, AReinstallationTakesNothingOutsideTheInstallationFromThe
     EXPECT_EQ(prefix.ReadFile(installDir + "\\OrvUnInst.log"), log);
 }
 
-// KNOWN FAULT, disabled until it is mended: a "Shell Link: " line added to
-// the earlier log deletes any shortcut it names, whoever made it, since the
-// only check is that the path is absolute and ends in ".lnk". Here another
-// program's shortcut on the all-users desktop goes at the re-installation.
-// Run it with --gtest_also_run_disabled_tests.
-TEST_P(SafeInstallTest, DISABLED_AReinstallationKeepsAnotherProgramsShortcutNamedInTheEarlierLog) {
+// A "Shell Link: " line added to the earlier log names another program's
+// shortcut on the all-users desktop: the re-installation leaves it, since
+// it opens nothing inside the installation.
+TEST_P(SafeInstallTest, AReinstallationKeepsAnotherProgramsShortcutNamedInTheEarlierLog) {
     WinePrefix prefix(GetParam());
     const ShellFolders common = ReadShellFolders(prefix, Scope::AllUsers);
     const std::vector<OutsideItem> outside = {{common.desktop + "\\Other.lnk", "another program's shortcut"}};

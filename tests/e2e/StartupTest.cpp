@@ -38,6 +38,8 @@ TEST_P(StartupTest, UninstallerAsksFirstAndNoChangesNothing) {
     ASSERT_TRUE(std::filesystem::exists(SetupExe())) << "build the win32 preset first";
     WinePrefix prefix(GetParam().arch, Screen::Xvfb);
     ASSERT_TRUE(prefix.CopyIn(SetupExe(), kUninstaller));
+    // The uninstaller of a registered installation: it asks before anything.
+    ASSERT_TRUE(prefix.RegSetString("HKLM\\SOFTWARE\\Orvane\\Lumetra 6", "Path", "C:\\Program Files\\Lumetra 6"));
     PrefixSnapshot before = prefix.Snapshot();
 
     GuiRun run = prefix.RunWithDriver(kUninstaller, GetParam().args, {"wait", "answer:no"}, 60);

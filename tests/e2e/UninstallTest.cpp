@@ -17,22 +17,9 @@ const std::string kManifest = kSetupFolder + "\\OrvUnInst.log";
 // Both stages take a few seconds; the second waits one second for the first.
 constexpr int kUninstallSeconds = 120;
 
-// The sample manifest without its "Make Dir: Samples" before "Make Dir:
-// Samples\Images", whose order keeps Samples (and the installation folder)
-// at uninstallation: the Images lines go.
-std::string ManifestWithoutNestedFolders() {
-    std::string manifest = ReadHostFile(SampleFolder(kVariant) + "/OrvUnInst.log");
-    for (const std::string line : {"Make Dir: Samples\\Images\r\n", "File Copy: Samples\\Images\\*.bmp\r\n"}) {
-        const std::size_t at = manifest.find(line);
-        if (at != std::string::npos) manifest.erase(at, line.size());
-    }
-    return manifest;
-}
-
 void PrepareSetupFolder(WinePrefix& prefix) {
     ASSERT_TRUE(std::filesystem::exists(SetupExe())) << "build the win32 preset first";
     ASSERT_TRUE(CopySample(prefix, kVariant, kSetupFolder)) << "no sample folder " << SampleFolder(kVariant);
-    ASSERT_TRUE(prefix.WriteFile(kManifest, ManifestWithoutNestedFolders()));
 }
 
 // Runs the installed uninstaller silently and waits for both stages.
@@ -98,6 +85,90 @@ TEST_P(RoundTripTest, AfterTheRestartThePrefixIsAsBeforeTheInstallation) {
 INSTANTIATE_TEST_SUITE_P(Uninstall, RoundTripTest, testing::Values(Arch::Win32, Arch::Win64),
                          [](const testing::TestParamInfo<Arch>& param) { return ArchName(param.param); });
 
+// --- What the uninstaller may take, and what the restart may delete --------------------------
+
+class RemovalTest : public testing::TestWithParam<Arch> {};
+
+// The uninstaller that lies in the unpacked download, with nothing
+// installed, refuses with its exit code and leaves the folder as it was.
+TEST_P(RemovalTest, TheUninstallerInADownloadFolderWithNothingInstalledDeletesNothing) {
+    WinePrefix prefix(GetParam());
+    ASSERT_NO_FATAL_FAILURE(PrepareSetupFolder(prefix));
+    const PrefixSnapshot before = prefix.Snapshot();
+    RunResult run = prefix.Run(kSetupFolder + "\\OrvUnInst.exe", {"-s"}, kUninstallSeconds);
+    ASSERT_FALSE(run.timedOut) << Describe(run);
+    EXPECT_EQ(run.exitCode, 4) << Describe(run);
+    ASSERT_TRUE(prefix.WaitForProcesses(kUninstallSeconds));
+    EXPECT_EQ(Difference(before, prefix.Snapshot()), "");
+}
+
+// The product's executable is in use while it is uninstalled, and the
+// product is installed again before Windows restarts: the restart deletes
+// only the old file, moved aside, and the new installation stays whole.
+TEST_P(RemovalTest, AReinstallationBeforeTheRestartIsCompleteAfterIt) {
+    const Arch arch = GetParam();
+    WinePrefix prefix(arch);
+    ASSERT_NO_FATAL_FAILURE(PrepareSetupFolder(prefix));
+    ASSERT_EQ(RunSilentSetup(prefix, {}).exitCode, 0);
+    const std::string installDir = DefaultInstallDir(arch);
+    const std::string product = installDir + "\\LumApp6.exe";
+    ASSERT_TRUE(prefix.CopyIn(FileHolderExe(), "C:\\Tools\\FileHolder.exe"));
+
+    // The holder maps the executable as a running copy does; the uninstaller
+    // runs once it holds it, and the script waits for the second stage to
+    // delete the log.
+    const std::string ready = "C:\\Downloads\\held.txt";
+    const std::string log = installDir + "\\OrvUnInst.log";
+    ASSERT_TRUE(prefix.WriteFile("C:\\Downloads\\uninstall.cmd",
+                                 "@echo off\r\n"
+                                 "start \"\" C:\\Tools\\FileHolder.exe image \"" + product + "\" " + ready + "\r\n"
+                                 ":wait\r\n"
+                                 "if exist " + ready + " goto held\r\n"
+                                 "ping -n 2 127.0.0.1 >nul\r\n"
+                                 "goto wait\r\n"
+                                 ":held\r\n"
+                                 "\"" + installDir + "\\OrvUnInst.exe\" -s\r\n"
+                                 "set code=%errorlevel%\r\n"
+                                 "for /l %%i in (1,1,60) do if exist \"" + log + "\" ping -n 2 127.0.0.1 >nul\r\n"
+                                 "ping -n 4 127.0.0.1 >nul\r\n"
+                                 "exit /b %code%\r\n"));
+    RunResult uninstall = prefix.Run("C:\\windows\\system32\\cmd.exe", {"/c", "C:\\Downloads\\uninstall.cmd"},
+                                     kUninstallSeconds + 60);
+    ASSERT_FALSE(uninstall.timedOut) << Describe(uninstall);
+    ASSERT_EQ(uninstall.exitCode, 0) << Describe(uninstall);
+    ASSERT_FALSE(prefix.Exists(log)) << "the second stage did not run";
+    ASSERT_FALSE(prefix.Exists(product)) << "the file in use was not moved aside";
+
+    ASSERT_EQ(RunSilentSetup(prefix, {}).exitCode, 0);
+    for (const std::string& path : PendingOperations(prefix))
+        EXPECT_FALSE(Lower(path).ends_with(Lower(product)) || Lower(path).ends_with(Lower(installDir + "\\OrvUnInst.exe")))
+            << "registered under an installed path: " << path;
+    ASSERT_TRUE(prefix.Restart());
+    EXPECT_EQ(CheckProductFiles(prefix, installDir, kVariant, arch), "");
+}
+
+// Restoring an association makes the shell start helpers; the second stage
+// runs outside the installation folder, so none of them keeps it.
+TEST_P(RemovalTest, AnUninstallationAfterAnAssociationWasRestoredLeavesNoInstallationFolder) {
+    const Arch arch = GetParam();
+    WinePrefix prefix(arch);
+    ASSERT_NO_FATAL_FAILURE(PrepareSetupFolder(prefix));
+    ASSERT_EQ(RunSilentSetup(prefix, {}).exitCode, 0);
+    const std::string installDir = DefaultInstallDir(arch);
+    const std::string png = "HKCU\\Software\\Microsoft\\Windows\\CurrentVersion\\Explorer\\FileExts\\.png";
+    ASSERT_TRUE(prefix.RegSetString(png, "Application", installDir + "\\LumApp6.exe"));
+    ASSERT_TRUE(prefix.RegSetString(png, "LumAppOld", "mspaint.exe"));
+
+    ASSERT_NO_FATAL_FAILURE(RunUninstaller(prefix, installDir));
+    EXPECT_EQ(prefix.RegQuery(png, "Application"), std::optional<std::string>("mspaint.exe"));
+    EXPECT_FALSE(prefix.Exists(installDir)) << testing::PrintToString(ListFolder(prefix, installDir));
+    ASSERT_TRUE(prefix.Restart());
+    EXPECT_FALSE(prefix.Exists(installDir));
+}
+
+INSTANTIATE_TEST_SUITE_P(Uninstall, RemovalTest, testing::Values(Arch::Win32, Arch::Win64),
+                         [](const testing::TestParamInfo<Arch>& param) { return ArchName(param.param); });
+
 // --- What the user sees --------------------------------------------------------------------
 
 TEST(InteractiveUninstallTest, AsksFirstThenTheTemporaryCopySaysItIsDoneAndBothStagesEndWithZero) {
@@ -146,7 +217,7 @@ TEST(SecondStageTest, EndsWithZeroAfterItsMessageAndRefusesAPathWithoutAFolder) 
 
     const PrefixSnapshot installed = prefix.Snapshot();
     RunResult refused = prefix.Run(kSetupExe, {"-delself", "OrvUnInst.exe"}, kUninstallSeconds);
-    EXPECT_EQ(refused.exitCode, 1) << Describe(refused);
+    EXPECT_EQ(refused.exitCode, 4) << Describe(refused);
     EXPECT_EQ(Difference(installed, prefix.Snapshot()), "");
 
     const std::string copy = "C:\\Downloads\\uni1.tmp";

@@ -20,6 +20,9 @@ constexpr const char* kShellFolders = "Software\\Microsoft\\Windows\\CurrentVers
 
 std::string At(const std::string& name) { return std::string(kInstallDir) + "\\" + name; }
 
+// A saved shortcut that opens the target.
+std::string LinkTo(const std::string& target) { return sim::SimShell::LinkFileText({target, "", ""}); }
+
 class InstallLogTest : public ::testing::Test {
 protected:
     InstallLogTest() { machine.files.AddFolder(kInstallDir); }
@@ -202,9 +205,10 @@ TEST_F(InstallLogTest, LinksGoFirstThenTheGroupFolderAndItsParentsUpToButNotTheP
     const std::string programs = "C:\\users\\user\\Start Menu\\Programs";
     const std::string group = programs + "\\Orvane\\Lumetra 6";
     machine.registry.SetString(platform::kCurrentUser, kShellFolders, "Programs", programs);
-    machine.files.AddFile(group + "\\Lumetra 6.lnk", "link");
-    machine.files.AddFile(group + "\\Uninstall Lumetra 6.lnk", "link");
-    machine.files.AddFile("C:\\users\\user\\Desktop\\Lumetra 6.lnk", "link");
+    machine.registry.SetString(platform::kCurrentUser, kShellFolders, "Desktop", "C:\\users\\user\\Desktop");
+    machine.files.AddFile(group + "\\Lumetra 6.lnk", LinkTo(At("LumApp6.exe")));
+    machine.files.AddFile(group + "\\Uninstall Lumetra 6.lnk", LinkTo(At("OrvUnInst.exe")));
+    machine.files.AddFile("C:\\users\\user\\Desktop\\Lumetra 6.lnk", LinkTo(At("LumApp6.exe")));
     machine.files.AddFile("C:\\users\\user\\Start Menu\\desktop.ini", "keeps the Start Menu");
     // The folder entry comes first in the file: the shortcuts still go first.
     machine.files.AddFile(kLog, "File Copy: LumApp6.exe\r\n\r\nMade Dir: " + group + "\r\nShell Link: " + group +
@@ -225,7 +229,7 @@ TEST_F(InstallLogTest, LinksGoFirstThenTheGroupFolderAndItsParentsUpToButNotTheP
 TEST_F(InstallLogTest, AGroupFolderThatHoldsAnUnloggedFileStaysWithItsParents) {
     const std::string group = "C:\\Start Menu\\Programs\\Lumetra 6";
     machine.registry.SetString(platform::kLocalMachine, kShellFolders, "Common Programs", "C:\\Start Menu\\Programs");
-    machine.files.AddFile(group + "\\Lumetra 6.lnk", "link");
+    machine.files.AddFile(group + "\\Lumetra 6.lnk", LinkTo(At("LumApp6.exe")));
     machine.files.AddFile(group + "\\Readme.lnk", "made by the user");
     machine.files.AddFile(kLog, "Shell Link: " + group + "\\Lumetra 6.lnk\nMade Dir: " + group + "\\\n");
 
@@ -264,8 +268,8 @@ TEST_F(InstallLogTest, EveryCopyKindDeletesItsFilesThenListedFoldersGoWhenEmpty)
         EXPECT_FALSE(machine.files.Exists(At(gone))) << gone;
     EXPECT_TRUE(Has(At("LumApp.chm")));  // the tag did not stand at the first byte
     EXPECT_TRUE(Has(At("keep.txt")));
-    // "data" was tried while it still held "sub", so it stays; "sub" and "bin" go.
-    EXPECT_TRUE(machine.files.Exists(At("data")));
+    // "data" comes before "data\\sub" in the log, yet both go: deepest first.
+    EXPECT_FALSE(machine.files.Exists(At("data")));
     EXPECT_FALSE(machine.files.Exists(At("data\\sub")));
     EXPECT_FALSE(machine.files.Exists(At("bin")));
     EXPECT_TRUE(machine.files.Exists(kInstallDir));
@@ -390,7 +394,7 @@ protected:
                                    std::string(kPrograms) + "\\StartUp");
         machine.files.AddFolder(std::string(kPrograms) + "\\StartUp");
         machine.files.AddFile("C:\\any\\file.txt", "someone's");
-        machine.files.AddFile("C:\\any\\link.lnk", "someone's");
+        machine.files.AddFile("C:\\any\\link.lnk", LinkTo(At("LumApp6.exe")));
         machine.files.AddFile("C:\\windows\\system32\\kernel.dll", "system", platform::attr::ReadOnly);
         machine.files.AddFile("C:\\Program Files\\Orvane\\outside.txt", "someone's");
         machine.files.AddFolder("C:\\some\\folder");
@@ -417,6 +421,12 @@ TEST_F(TamperedLogTest, LinesThatReachOutsideTheInstallationChangeNothing) {
         "Made Dir: C:\\users\\user\\Start Menu\\Programs\\..\\..\\..\\..\\some\\folder",
         "Made Dir: C:\\users\\user\\Start Menu\\Programs",
         "Made Dir: C:\\users\\user\\Start Menu\\Programs\\StartUp\\",
+        // Other spellings of a shell folder: a doubled separator, a trailing
+        // dot, a doubled separator inside.
+        "Made Dir: C:\\users\\user\\Start Menu\\Programs\\StartUp\\\\",
+        "Made Dir: C:\\users\\user\\Start Menu\\Programs\\StartUp.",
+        "Made Dir: C:\\users\\user\\Start Menu\\Programs\\\\StartUp",
+        "Made Dir: C:\\users\\user\\Start Menu\\Programs\\StartUp. . ",
         "Made Dir: C:\\users\\user\\Start Menu\\Programs Old",
     };
     for (const auto& line : lines) {
@@ -430,7 +440,7 @@ TEST_F(TamperedLogTest, LinesThatReachOutsideTheInstallationChangeNothing) {
 
 TEST_F(TamperedLogTest, TheInstallersOwnEntriesStillWork) {
     const std::string group = std::string(kPrograms) + "\\Orvane\\Lumetra 6";
-    machine.files.AddFile(group + "\\Lumetra 6.lnk", "link");
+    machine.files.AddFile(group + "\\Lumetra 6.lnk", LinkTo("c:\\program files\\ORVANE\\Lumetra 6\\LumApp6.exe"));
     // The letter case of the extension and of the folders does not matter.
     machine.files.AddFile(kLog, "File Copy: LumApp6.exe\r\nShell Link: " + group + "\\Lumetra 6.LNK\r\n" +
                                     "Made Dir: c:\\USERS\\user\\Start Menu\\Programs\\Orvane\\Lumetra 6\r\n");
@@ -439,6 +449,39 @@ TEST_F(TamperedLogTest, TheInstallersOwnEntriesStillWork) {
     EXPECT_FALSE(machine.files.Exists(std::string(kPrograms) + "\\Orvane"));
     EXPECT_TRUE(machine.files.Exists(kPrograms));
     EXPECT_FALSE(Has(At("LumApp6.exe")));
+}
+
+// A logged shortcut goes only from a folder of the shell that holds
+// shortcuts, and only when it opens something inside the installation.
+TEST_F(TamperedLogTest, AShortcutGoesOnlyFromAShellFolderAndOnlyWhenItOpensTheInstallation) {
+    const std::string desktop = "C:\\users\\user\\Desktop";
+    machine.registry.SetString(platform::kCurrentUser, kShellFolders, "Desktop", desktop);
+    struct Case {
+        std::string link;
+        std::string content;
+        bool goes;
+    } cases[] = {
+        {std::string(kPrograms) + "\\Lumetra 6\\Lumetra 6.lnk", LinkTo(At("LumApp6.exe")), true},
+        {desktop + "\\Lumetra 6.lnk", LinkTo(At("LumApp6.exe")), true},
+        {std::string(kPrograms) + "\\StartUp\\Lumetra 6.lnk", LinkTo(At("bin\\LumApp6.exe")), true},
+        // Another program's shortcut under a name that an earlier log gave.
+        {desktop + "\\Editor.lnk", LinkTo("C:\\Program Files\\Editor\\editor.exe"), false},
+        {desktop + "\\Climb.lnk", LinkTo(At("..\\sibling\\x.exe")), false},
+        {desktop + "\\Sibling.lnk", LinkTo(std::string(kInstallDir) + " Old\\LumApp6.exe"), false},
+        {desktop + "\\Folder.lnk", LinkTo(kInstallDir), false},
+        {desktop + "\\NoLink.lnk", "not a shortcut", false},
+        // Inside the installation, but in no folder of the shell.
+        {"C:\\any\\Lumetra 6.lnk", LinkTo(At("LumApp6.exe")), false},
+        {"C:\\users\\user\\Start Menu\\Lumetra 6.lnk", LinkTo(At("LumApp6.exe")), false},
+    };
+    std::string log;
+    for (const auto& c : cases) {
+        machine.files.AddFile(c.link, c.content);
+        log += "Shell Link: " + c.link + "\r\n";
+    }
+    machine.files.AddFile(kLog, log);
+    product::RemoveLoggedLinks(system, kLog);
+    for (const auto& c : cases) EXPECT_EQ(machine.files.Exists(c.link), !c.goes) << c.link;
 }
 
 TEST_F(InstallLogTest, AShortcutPathEndsInLnkAsACharacterOfItsOwn) {
@@ -466,20 +509,45 @@ TEST_F(InstallLogTest, APatternMatchesLongNamesOnlyNotTheirShortNames) {
     EXPECT_FALSE(Has(At("Project Notes.lpl")));
 }
 
-TEST_F(InstallLogTest, AFileThatStaysGetsItsFlagsBackUnlessItWaitsForTheRestart) {
+// A file in use waits for the restart under a new name of its own folder,
+// so that a file installed again under its old name before the restart
+// survives it; a file that cannot even be renamed stays, unregistered.
+TEST_F(InstallLogTest, AFileInUseWaitsForTheRestartUnderANameNoInstallationWrites) {
     const std::uint32_t flags = platform::attr::ReadOnly | platform::attr::Hidden | platform::attr::Archive;
-    machine.files.AddFile(At("held.dll"), "x", flags);
-    ASSERT_TRUE(machine.files.SetInUse(At("held.dll"), platform::InUse::RefuseDeleteAndRename));
+    struct Case {
+        platform::InUse how;
+        bool movedAside;
+    } cases[] = {{platform::InUse::RefuseDelete, true}, {platform::InUse::RefuseDeleteAndRename, false}};
+    for (const auto& c : cases) {
+        sim::Machine m;
+        platform::System& sys = m.System();
+        m.files.AddFile(At("held.dll"), "old", flags);
+        ASSERT_TRUE(m.files.SetInUse(At("held.dll"), c.how));
 
-    EXPECT_EQ(product::DeleteMatchingFiles(system, "held.dll", kInstallDir), 0);
-    EXPECT_EQ(system.files.GetFileAttributes(At("held.dll")), flags);
-    EXPECT_TRUE(machine.files.PendingRestartOperations().empty());
+        // Without a record of deferred deletions nothing waits for the restart.
+        EXPECT_EQ(product::DeleteMatchingFiles(sys, "held.dll", kInstallDir), 0);
+        EXPECT_EQ(sys.files.GetFileAttributes(At("held.dll")), flags);
+        EXPECT_TRUE(m.files.PendingRestartOperations().empty());
 
-    product::DeferredDeletions deferred;
-    EXPECT_EQ(product::DeleteMatchingFiles(system, "held.dll", kInstallDir, &deferred), 0);
-    EXPECT_EQ(deferred.paths, std::vector<std::string>{At("held.dll")});
-    machine.Reboot();
-    EXPECT_FALSE(Has(At("held.dll")));
+        product::DeferredDeletions deferred;
+        EXPECT_EQ(product::DeleteMatchingFiles(sys, "held.dll", kInstallDir, &deferred), 0);
+        ASSERT_EQ(deferred.paths.size(), c.movedAside ? 1u : 0u);
+        std::vector<std::string> registered;
+        for (const auto& op : m.files.PendingRestartOperations()) registered.push_back(op.from);
+        EXPECT_EQ(registered, deferred.paths) << m.Dump();
+        if (!c.movedAside) {
+            EXPECT_EQ(sys.files.GetFileAttributes(At("held.dll")), flags);
+            continue;
+        }
+        const std::string aside = deferred.paths[0];
+        EXPECT_EQ(product::path::ParentFolder(m.codePage, aside), kInstallDir);
+        EXPECT_FALSE(Has(At("held.dll")));
+        // A new installation before the restart writes the old name again.
+        m.files.AddFile(At("held.dll"), "new");
+        m.Reboot();
+        EXPECT_EQ(m.files.FileText(At("held.dll")), "new");
+        EXPECT_FALSE(m.files.Exists(aside));
+    }
 }
 
 }  // namespace guarded

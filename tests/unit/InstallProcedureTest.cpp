@@ -99,8 +99,9 @@ TEST(InstallProduct, OnlyAReinstallationRemovesOldShortcutsAndObsoleteFiles) {
         InstallRun run;
         run.state.freshInstall = fresh;
         const std::string oldGroup = std::string(fixtures::kUserPrograms) + "\\Old Group";
-        run.m.files.AddFile(oldGroup + "\\Lumetra 6.lnk", "old link");
-        run.m.files.AddFile(std::string(fixtures::kUserDesktop) + "\\Old.lnk", "old link");
+        const std::string oldLink = sim::SimShell::LinkFileText({std::string(kInstallDir) + "\\LumApp6.exe", "", ""});
+        run.m.files.AddFile(oldGroup + "\\Lumetra 6.lnk", oldLink);
+        run.m.files.AddFile(std::string(fixtures::kUserDesktop) + "\\Old.lnk", oldLink);
         run.m.files.AddFile(std::string(kInstallDir) + "\\install.log",
                             "Shell Link: " + std::string(fixtures::kUserDesktop) + "\\Old.lnk\r\n");
         run.m.files.AddFile(std::string(kInstallDir) + "\\OrvUnInst.log",

@@ -127,6 +127,29 @@ TEST(Paths, TheCanonicalPathFoldsLetterCaseButNoSecondByteOfADoubleByteCharacter
     EXPECT_TRUE(product::path::SameCanonicalPath(codePage, "C:\\\x83\x41\\A", "c:\\\x83\x41\\a", kCurrent));
 }
 
+// A full path names a local drive's folder or a share's; a device path or
+// a share without its name is none.
+TEST(Paths, AFullPathIsOfADriveOrOfANamedShare) {
+    sim::SimCodePage codePage;
+    const struct {
+        const char* path;
+        bool full;
+    } cases[] = {
+        {"C:\\Program Files\\Lumetra 6", true},
+        {"\\\\server\\apps\\Lumetra 6", true},
+        {"//server/apps", true},
+        {"\\\\server\\apps\\..\\x", false},
+        {"\\\\?\\C:\\Program Files", false},
+        {"\\\\.\\C:\\Program Files", false},
+        {"\\\\server", false},
+        {"\\\\server\\", false},
+        {"\\\\\\apps", false},
+        {"\\Program Files", false},
+        {"Lumetra 6", false},
+    };
+    for (const auto& c : cases) EXPECT_EQ(product::path::IsAbsolutePath(codePage, c.path), c.full) << c.path;
+}
+
 TEST(Paths, EqualsNoCaseFoldsOnlySingleByteLetters) {
     struct Case {
         int codePage;

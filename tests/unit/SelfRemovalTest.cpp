@@ -6,8 +6,10 @@
 
 #include <gtest/gtest.h>
 
+#include "product/Paths.h"
 #include "app/SetupApp.h"
 #include "res/ResourceIds.h"
+#include "product/InstallLog.h"
 #include "tests/unit/UninstallFixtures.h"
 
 namespace {
@@ -85,23 +87,28 @@ TEST(RelaunchFromTemp, TheCopyInTheTemporaryFolderStartsWithTheArgumentsAndTheFi
         EXPECT_EQ(temp[0].substr(temp[0].size() - 4), ".tmp");
         EXPECT_EQ(run.m.files.FileText(kTempFolder + temp[0]), "MZ the uninstaller");
         std::vector<std::string> started;
+        std::string current;
         run.m.RunNext([&](platform::System& copy) {
             started = copy.env.Arguments();
+            current = copy.files.GetCurrentDirectory();
             return 0;
         });
+        // The copy holds no folder of the installation open.
+        EXPECT_TRUE(product::path::SameCanonicalPath(run.m.codePage, current, kTempFolder, "")) << current;
         std::vector<std::string> expected{kTempFolder + temp[0], "-delself", kUninstaller};
         if (silent) expected.emplace_back("-s");
         EXPECT_EQ(started, expected);
     }
 }
 
-TEST(RelaunchFromTemp, AFailedStepReturnsMinusOneAndLeavesNoTemporaryFile) {
+TEST(RelaunchFromTemp, AFailedStepEndsWithItsExitCodeAndLeavesNoTemporaryFile) {
     const char* failingCalls[] = {"GetTempPath", "GetTempFileName", "GetModuleFileName", "CopyFile",
                                   "CreateFile",  "ReadFile",        "CreateProcess"};
     for (const char* call : failingCalls) {
         FirstStage run;
         run.m.faults.FailCall(call, 1);
-        EXPECT_EQ(uninstall::RelaunchFromTemp(run.system, run.state), product::Returned(-1)) << call;
+        EXPECT_EQ(uninstall::RelaunchFromTemp(run.system, run.state), product::EndNormally(uninstall::kRelaunchFailed))
+            << call;
         EXPECT_TRUE(run.TempFiles().empty()) << call << "\n" << run.m.files.Dump();
     }
     // A program path that a 260-byte buffer cannot hold is not cut and copied from.
@@ -109,7 +116,7 @@ TEST(RelaunchFromTemp, AFailedStepReturnsMinusOneAndLeavesNoTemporaryFile) {
     const std::string longPath = "C:\\" + std::string(250, 'p') + "\\OrvUnInst.exe";
     run.m.files.AddFile(longPath, "MZ the uninstaller");
     run.m.env.SetProgram(longPath);
-    EXPECT_EQ(uninstall::RelaunchFromTemp(run.system, run.state), product::Returned(-1));
+    EXPECT_EQ(uninstall::RelaunchFromTemp(run.system, run.state), product::EndNormally(uninstall::kRelaunchFailed));
     EXPECT_TRUE(run.TempFiles().empty());
 }
 
@@ -155,7 +162,7 @@ TEST(RelaunchFromTemp, ACopySwappedBeforeTheStartIsNeverStarted) {
 
             EXPECT_TRUE(tried);
             EXPECT_EQ(swapped, !moment.started);
-            EXPECT_EQ(outcome, moment.started ? product::EndAtOnce(0) : product::Returned(-1));
+            EXPECT_EQ(outcome, moment.started ? product::EndAtOnce(0) : product::EndNormally(uninstall::kRelaunchFailed));
             const std::vector<sim::ProcessInfo> processes = run.m.kernel.Processes();
             EXPECT_EQ(processes.size(), moment.started ? 2u : 1u);
             for (std::size_t i = 1; i < processes.size(); ++i) {
@@ -204,14 +211,42 @@ TEST(FinishRemoval, AFirstStageThatEndsLateIsDeletedByRetryingAndOneThatStaysAtT
     EXPECT_EQ(late.Finish(), product::EndNormally(0));
     EXPECT_FALSE(late.m.files.Exists(kInstallDir));
 
+    // A first stage still running: its image can be renamed but not deleted.
     SecondStage stuck;
-    ASSERT_TRUE(stuck.m.files.SetInUse(kUninstaller, platform::InUse::RefuseDeleteAndRename));
+    ASSERT_TRUE(stuck.m.files.SetInUse(kUninstaller, platform::InUse::RefuseDelete));
     const std::uint64_t clock = stuck.m.kernel.clock;
     EXPECT_EQ(stuck.Finish(), product::EndNormally(0));
     EXPECT_GE(stuck.m.kernel.clock - clock, 1000u + uninstall::kFirstStageDeleteTimeoutMs);
     EXPECT_LE(stuck.m.kernel.clock - clock, 1000u + uninstall::kFirstStageDeleteTimeoutMs + 1000u);
+    for (const auto& op : stuck.m.files.PendingRestartOperations())
+        EXPECT_NE(op.from, kUninstaller) << "registered under a path that an installation writes";
     stuck.m.Reboot();
     EXPECT_FALSE(stuck.m.files.Exists(kInstallDir)) << stuck.m.files.Dump();
+}
+
+// The uninstaller installed again before the restart is still there after it.
+TEST(FinishRemoval, AReinstallationBeforeTheRestartKeepsItsUninstaller) {
+    SecondStage run;
+    ASSERT_TRUE(run.m.files.SetInUse(kUninstaller, platform::InUse::RefuseDelete));
+    EXPECT_EQ(run.Finish(), product::EndNormally(0));
+    (void)install::InstallProduct(run.system, run.state);
+    run.m.Reboot();
+    EXPECT_TRUE(run.m.files.Exists(kUninstaller)) << run.m.files.Dump();
+    EXPECT_TRUE(run.m.files.Exists(std::string(kInstallDir) + "\\LumApp6.exe"));
+}
+
+// Started in the installation folder, the copy leaves it before it works,
+// so that the helper the shell may start when an association changes does
+// not inherit it and keep it.
+TEST(FinishRemoval, TheCopyLeavesTheInstallationFolderBeforeAnyWork) {
+    SecondStage run;
+    run.TakeOverAssociation(".png", "mspaint.exe");
+    ASSERT_TRUE(run.system.files.SetCurrentDirectory(kInstallDir));
+    EXPECT_EQ(run.Finish(), product::EndNormally(0));
+    ASSERT_EQ(run.m.shell.NotifiedFromFolders().size(), 1u);
+    EXPECT_FALSE(product::path::IsBelowFolder(run.m.codePage, run.m.shell.NotifiedFromFolders()[0] + "\\x", kInstallDir))
+        << run.m.shell.NotifiedFromFolders()[0];
+    EXPECT_FALSE(run.m.files.Exists(kInstallDir));
 }
 
 TEST(FinishRemoval, APathOutsideTheRegisteredInstallationIsRefusedAndChangesNothing) {
@@ -225,7 +260,7 @@ TEST(FinishRemoval, APathOutsideTheRegisteredInstallationIsRefusedAndChangesNoth
     };
     for (const auto& path : refused) {
         SecondStage run;
-        EXPECT_EQ(run.Finish(path), product::EndNormally(1)) << path;
+        EXPECT_EQ(run.Finish(path), product::EndNormally(uninstall::kRemovalRefused)) << path;
         // Only the copy's own file waits for the restart.
         ASSERT_EQ(run.m.files.PendingRestartOperations().size(), 1u) << path;
         EXPECT_EQ(run.m.files.PendingRestartOperations()[0].from, kTempCopy);
@@ -243,6 +278,53 @@ TEST(FinishRemoval, ACopyStartedOutsideTheTemporaryFolderKeepsItsFile) {
     EXPECT_TRUE(run.m.files.PendingRestartOperations().empty());
     run.m.Reboot();
     EXPECT_TRUE(run.m.files.Exists("C:\\Tools\\setup.exe"));
+}
+
+// --- The first stage's decision ---------------------------------------------------------------
+
+TEST(PlanRemoval, TheInstalledUninstallerGoesOnAndOneElsewhereIsRefusedWithAMessageUnlessSilent) {
+    struct Case {
+        std::string program;
+        bool silent;
+        product::Outcome expected;
+        std::size_t boxes;
+    } cases[] = {
+        {kUninstaller, false, product::Returned(0), 0},
+        {"c:\\program files\\LUMETRA 6.\\OrvUnInst.exe", false, product::Returned(0), 0},
+        {std::string(fixtures::kSetupFolder) + "\\OrvUnInst.exe", false, product::EndNormally(uninstall::kRemovalRefused), 1},
+        {std::string(fixtures::kSetupFolder) + "\\OrvUnInst.exe", true, product::EndNormally(uninstall::kRemovalRefused), 0},
+    };
+    for (const auto& c : cases) {
+        InstalledMachine run;
+        run.m.env.SetProgram(c.program);
+        run.state.silent = c.silent;
+        const std::string before = run.Snapshot();
+        EXPECT_EQ(uninstall::PlanRemoval(run.system, run.state), c.expected) << c.program;
+        EXPECT_EQ(run.Snapshot(), before);
+        ASSERT_EQ(run.m.ui.Shown().size(), c.boxes) << c.program;
+        if (c.boxes == 0) continue;
+        EXPECT_EQ(run.m.ui.Shown()[0].text, "Lumetra 6 is not installed in this folder. Nothing has been uninstalled.");
+        EXPECT_EQ(run.m.ui.Shown()[0].title, "Lumetra Setup");
+        EXPECT_EQ(run.m.ui.Shown()[0].flags, platform::mb::Ok | platform::mb::IconError);
+    }
+}
+
+// The uninstaller in a download folder, with nothing installed: the whole
+// program refuses before it asks, closes or copies anything.
+TEST(Uninstallation, FromADownloadFolderWithNothingInstalledDeletesNothing) {
+    for (const bool silent : {false, true}) {
+        sim::Machine m;
+        fixtures::AddShellFolders(m);
+        fixtures::AddSetupFolder(m, {6, 1, 3, 0});
+        const std::string uninstaller = std::string(fixtures::kSetupFolder) + "\\OrvUnInst.exe";
+        m.files.AddFile(uninstaller, "MZ the uninstaller");
+        const std::string before = m.registry.Dump() + m.files.Dump();
+        const auto first = m.StartProcess("\"" + uninstaller + "\"" + (silent ? " -s" : ""));
+        ASSERT_TRUE(first);
+        EXPECT_EQ(m.Run(*first, kSetupProcess), static_cast<std::uint32_t>(uninstall::kRemovalRefused));
+        EXPECT_EQ(m.ui.Shown().size(), silent ? 0u : 1u);
+        EXPECT_EQ(m.registry.Dump() + m.files.Dump(), before);
+    }
 }
 
 // --- Both stages ------------------------------------------------------------------------------
@@ -264,6 +346,50 @@ TEST(Uninstallation, BothStagesRunAsTwoProcessesFromTheInstalledUninstallerToThe
         EXPECT_EQ(run.m.files.PendingRestartOperations()[0].from.rfind(kTempFolder, 0), 0u);
         run.m.Reboot();
         EXPECT_EQ(run.Snapshot(), run.before);
+    }
+}
+
+// Both stages with every platform call failed in turn: whatever fails,
+// nothing that was there before the installation goes, and nothing waits
+// for the restart outside the installation and the temporary folder, nor
+// under a path that an installation writes.
+TEST(Uninstallation, AnySingleFailingCallOfEitherStageTouchesNothingOutsideTheInstallation) {
+    const auto uninstall = [](InstalledMachine& run) {
+        const auto first = run.m.StartProcess("\"" + kUninstaller + "\" -s");
+        if (!first) return;
+        (void)run.m.Run(*first, kSetupProcess);
+        if (run.m.LastStarted() != *first) (void)run.m.RunNext(kSetupProcess);
+    };
+    InstalledMachine baseline;
+    const std::uint64_t start = baseline.m.faults.TotalCalls();
+    uninstall(baseline);
+    const std::uint64_t calls = baseline.m.faults.TotalCalls() - start;
+    baseline.m.Reboot();
+    ASSERT_EQ(baseline.Snapshot(), baseline.before);
+    ASSERT_GT(calls, 100u);
+
+    for (std::uint64_t n = 1; n <= calls; ++n) {
+        InstalledMachine run;
+        run.m.faults.FailAnyCall(n);
+        uninstall(run);
+        const std::string failed = run.m.faults.LastInjected();
+        for (const auto& op : run.m.files.PendingRestartOperations()) {
+            const std::string folder = product::path::ParentFolder(run.m.codePage, op.from);
+            const bool inTemp = product::path::SameCanonicalPath(run.m.codePage, folder, kTempFolder, "");
+            const bool asideInInstallation =
+                (folder == kInstallDir || product::path::IsBelowFolder(run.m.codePage, folder, kInstallDir)) &&
+                op.from.substr(folder.size() + 1, 3) == product::kAsidePrefix;
+            EXPECT_TRUE(inTemp || asideInInstallation || op.from == kInstallDir)
+                << "call " << n << " (" << failed << ") registered " << op.from;
+        }
+        run.m.Reboot();
+        const std::string files = run.m.files.Dump();
+        for (std::size_t at = 0, end; at < run.beforeFiles.size(); at = end + 1) {
+            end = run.beforeFiles.find('\n', at);
+            const std::string line = run.beforeFiles.substr(at, end - at);
+            if (line.rfind("C:", 0) != 0) continue;
+            EXPECT_NE(files.find(line + "\n"), std::string::npos) << "call " << n << " (" << failed << ") " << line;
+        }
     }
 }
 

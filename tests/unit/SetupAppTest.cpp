@@ -16,14 +16,22 @@ struct Recorded {
     std::string closeTitle;
     int installCalls = 0;
     int relaunchCalls = 0;
+    int planCalls = 0;
+    std::size_t boxesBeforePlan = 0;
     std::optional<std::string> finishPath;
     std::int32_t silentAtFinish = -1;
 };
 
 app::Handovers RecordingHandovers(Recorded& r, product::SetupState& state,
                                   instances::Closing closeResult = instances::Closing::GoOn,
-                                  int installResult = 0) {
+                                  int installResult = 0, product::Outcome planned = product::Returned(0),
+                                  sim::Machine* machine = nullptr) {
     app::Handovers h;
+    h.planRemoval = [&r, planned, machine] {
+        ++r.planCalls;
+        if (machine != nullptr) r.boxesBeforePlan = machine->ui.Shown().size();
+        return planned;
+    };
     h.closeRunningInstances = [&r, closeResult](bool installMode, const std::vector<std::string>&,
                                                 const std::string& title) {
         ++r.closeCalls;
@@ -115,9 +123,11 @@ TEST_P(StartUp, ChoosesRunModeAndHandsOver) {
             EXPECT_EQ(r.closeTitle, "Lumetra Setup");
             EXPECT_EQ(r.installCalls, 1);
             EXPECT_EQ(r.relaunchCalls, 0);
+            EXPECT_EQ(r.planCalls, 0);
             EXPECT_FALSE(result);  // the driver's 0 (installed) becomes the hook's result
             break;
         case Mode::UninstallFirstStage:
+            EXPECT_EQ(r.planCalls, 1);
             EXPECT_EQ(r.closeCalls, 1);
             EXPECT_FALSE(r.closeInstallMode);
             EXPECT_EQ(r.relaunchCalls, 1);
@@ -130,8 +140,10 @@ TEST_P(StartUp, ChoosesRunModeAndHandsOver) {
             EXPECT_EQ(r.silentAtFinish, c.silent);
             EXPECT_FALSE(machine.resources.UsingOwnModule());  // handed over before the resource set-up
             EXPECT_EQ(r.closeCalls, 0);
+            EXPECT_EQ(r.planCalls, 0);  // the second stage checks again by itself
             break;
         case Mode::Declined:
+            EXPECT_EQ(r.planCalls, 1);
             EXPECT_FALSE(result);
             EXPECT_EQ(r.closeCalls + r.installCalls + r.relaunchCalls, 0);
             break;
@@ -167,15 +179,40 @@ TEST(StartUp, InstallDriverResultBecomesTheHookResult) {
     }
 }
 
+// The uninstaller decides whether it may remove its folder before it asks
+// or closes anything; a refusal ends the first stage with its exit code.
+TEST(StartUp, ARefusedRemovalAsksNothingAndClosesNothing) {
+    for (const bool silent : {false, true}) {
+        sim::Machine machine;
+        machine.env.SetProgram("C:\\Downloads\\Lumetra6\\OrvUnInst.exe",
+                               silent ? std::vector<std::string>{"-s"} : std::vector<std::string>{});
+        machine.ui.Answer(platform::answer::Yes);
+        product::SetupState state;
+        Recorded r;
+        app::CSetupApp application(machine.System(), state,
+                                   RecordingHandovers(r, state, instances::Closing::GoOn, 0, product::EndNormally(4), &machine));
+        EXPECT_FALSE(application.InitInstance());
+        EXPECT_EQ(application.RequestedEnd(), product::EndNormally(4));
+        EXPECT_EQ(r.planCalls, 1);
+        EXPECT_EQ(r.boxesBeforePlan, 0u);
+        EXPECT_TRUE(machine.ui.Shown().empty()) << silent;
+        EXPECT_EQ(r.closeCalls + r.relaunchCalls, 0) << silent;
+    }
+}
+
 TEST(StartUp, DeclinedConfirmationTouchesNothing) {
     sim::Machine machine;
     machine.env.SetProgram("C:\\Program Files\\Lumetra 6\\OrvUnInst.exe");
+    machine.registry.SetString(platform::kLocalMachine, "SOFTWARE\\Orvane\\Lumetra 6", "Path",
+                               "C:\\Program Files\\Lumetra 6");
     const std::string before = machine.registry.Dump() + machine.files.Dump();
     product::SetupState state;
     instances::COXInstanceManager instanceList(machine.System());
     app::CSetupApp application(machine.System(), state, app::BindHandovers(machine.System(), state, instanceList));
 
     EXPECT_FALSE(application.InitInstance());
+    ASSERT_EQ(machine.ui.Shown().size(), 1u);
+    EXPECT_EQ(machine.ui.Shown()[0].flags, 0x134u);  // the confirmation, after the decision went through
     EXPECT_EQ(machine.registry.Dump() + machine.files.Dump(), before);
 }
 

@@ -6,7 +6,11 @@
 
 #include <gtest/gtest.h>
 
+#include <optional>
 #include <set>
+
+#include "product/Paths.h"
+#include "uninstall/RegistryCleanup.h"
 
 #include "tests/unit/UninstallFixtures.h"
 
@@ -148,24 +152,59 @@ TEST(UninstallFolder, AUsersFileKeepsTheFolderAndTheShortcutSweepStillRuns) {
     EXPECT_TRUE(run.m.files.PendingRestartOperations().empty());
 }
 
-TEST(UninstallFolder, ALoggedFileInUseAndThenTheFolderGoAtTheNextStart) {
+// The restart deletes a file in use only under the name it was moved aside
+// to, so an installation made again before the restart stays whole.
+TEST(UninstallFolder, AFileInUseWaitsUnderAnotherNameAndAReinstallationBeforeTheRestartStaysWhole) {
     InstalledMachine run;
     ASSERT_TRUE(run.m.files.SetInUse(At("LumApp6.exe"), platform::InUse::RefuseDelete));
     uninstall::UninstallFolder(run.system, InstalledMachine::Folder());
-    ASSERT_EQ(run.m.files.PendingRestartOperations().size(), 2u) << run.m.files.Dump();
-    EXPECT_EQ(run.m.files.PendingRestartOperations()[0].from, At("LumApp6.exe"));
-    EXPECT_EQ(run.m.files.PendingRestartOperations()[1].from, kInstallDir);
+    const auto& pending = run.m.files.PendingRestartOperations();
+    ASSERT_EQ(pending.size(), 2u) << run.m.files.Dump();
+    EXPECT_EQ(product::path::ParentFolder(run.m.codePage, pending[0].from), kInstallDir);
+    EXPECT_NE(pending[0].from, At("LumApp6.exe"));
+    EXPECT_EQ(pending[1].from, kInstallDir);  // the folder goes after the file that alone keeps it
+
+    // Installed again before the restart.
+    const std::string installed = run.Snapshot();
+    (void)install::InstallProduct(run.system, run.state);
     run.m.Reboot();
-    EXPECT_FALSE(run.m.files.Exists(kInstallDir));
+    for (const char* name : {"LumApp6.exe", "OrvUnInst.exe", "readme.txt", "OrvUnInst.log"})
+        EXPECT_TRUE(run.m.files.Exists(At(name))) << name << "\n" << run.m.files.Dump();
 }
 
 TEST(UninstallFolder, AFileInUseBesideAUsersFileLeavesTheFolderToStay) {
     InstalledMachine run;
     run.m.files.AddFile(At("my picture.lum"), "the user's");
-    ASSERT_TRUE(run.m.files.SetInUse(At("readme.txt"), platform::InUse::RefuseDeleteAndRename));
+    ASSERT_TRUE(run.m.files.SetInUse(At("readme.txt"), platform::InUse::RefuseDelete));
     uninstall::UninstallFolder(run.system, InstalledMachine::Folder());
     ASSERT_EQ(run.m.files.PendingRestartOperations().size(), 1u);
-    EXPECT_EQ(run.m.files.PendingRestartOperations()[0].from, At("readme.txt"));
+    EXPECT_EQ(product::path::ParentFolder(run.m.codePage, run.m.files.PendingRestartOperations()[0].from), kInstallDir);
+    run.m.Reboot();
+    EXPECT_TRUE(run.m.files.Exists(At("my picture.lum")));
+    EXPECT_FALSE(run.m.files.Exists(At("readme.txt")));
+}
+
+// A process that holds the emptied folder open (a helper that the shell
+// started in it) keeps it only until the next start.
+TEST(UninstallFolder, AFolderKeptOnlyByAProcessThatHoldsItGoesAtTheNextStart) {
+    InstalledMachine run;
+    ASSERT_TRUE(run.m.files.SetInUse(kInstallDir, platform::InUse::RefuseDeleteAndRename));
+    uninstall::UninstallFolder(run.system, InstalledMachine::Folder());
+    ASSERT_EQ(run.m.files.PendingRestartOperations().size(), 1u) << run.m.files.Dump();
+    EXPECT_EQ(run.m.files.PendingRestartOperations()[0].from, kInstallDir);
+    run.m.Reboot();
+    EXPECT_EQ(run.Snapshot(), run.before);
+}
+
+// A folder listed before its own sub-folder goes too, and the installation
+// folder with it.
+TEST(UninstallFolder, NestedFoldersOfTheManifestGoWhateverTheirOrder) {
+    InstalledMachine run(std::string(fixtures::kSampleManifest) +
+                         "Make Dir: Samples\r\nMake Dir: Samples\\Images\r\nMake Dir: Samples\\Images\\Large\r\n");
+    ASSERT_TRUE(run.m.files.IsFolder(At("Samples\\Images\\Large")));
+    uninstall::UninstallFolder(run.system, InstalledMachine::Folder());
+    run.m.Reboot();
+    EXPECT_EQ(run.Snapshot(), run.before);
 }
 
 // --- A folder that is not the installation ------------------------------------------------
@@ -179,9 +218,56 @@ TEST(UninstallFolder, AFolderOtherThanTheRegisteredInstallationChangesNothing) {
         uninstall::UninstallFolder(run.system, folder);
         EXPECT_EQ(run.Snapshot(), installed) << "'" << folder << "'";
     }
-    // Letter case and the trailing backslash do not matter.
-    uninstall::UninstallFolder(run.system, "C:\\PROGRAM FILES\\lumetra 6\\");
+    // Another spelling of the registered folder is that folder.
+    uninstall::UninstallFolder(run.system, "c:/PROGRAM FILES\\lumetra 6.\\");
     EXPECT_FALSE(run.m.files.Exists(kInstallDir));
+}
+
+// Which folders the uninstaller may take: the registered one under any
+// spelling, a share among them; with nothing registered, only a folder that
+// an installation wrote its log into.
+TEST(MayUninstallFolder, TheRegisteredFolderOrWithNoneOnlyAFolderAnInstallationLogged) {
+    InstalledMachine run;
+    const std::string setup = fixtures::kSetupFolder;
+    struct Case {
+        const char* name;
+        std::optional<std::string> registered;  // none: the registration is gone
+        std::string folder;
+        bool may;
+    } cases[] = {
+        {"registered", kInstallDir, InstalledMachine::Folder(), true},
+        {"registered, other spelling", kInstallDir, "C:/program files\\LUMETRA 6. \\", true},
+        {"registered, a dot part", kInstallDir, "C:\\program files\\.\\LUMETRA 6\\", false},
+        {"registered, the setup folder", kInstallDir, setup + "\\", false},
+        {"registered on a share", std::string("\\\\server\\apps\\Lumetra 6"), "\\\\SERVER\\apps\\Lumetra 6\\", true},
+        {"a share, not the registered one", std::string("\\\\server\\apps\\Lumetra 6"), "\\\\server\\apps\\", false},
+        {"device path", kInstallDir, "\\\\?\\C:\\Program Files\\Lumetra 6\\", false},
+        {"relative", kInstallDir, "Lumetra 6\\", false},
+        {"nothing registered, installed log", std::nullopt, InstalledMachine::Folder(), true},
+        {"nothing registered, a manifest alone", std::nullopt, setup + "\\", false},
+        {"nothing registered, no log", std::nullopt, "C:\\Program Files\\", false},
+    };
+    for (const auto& c : cases) {
+        if (c.registered)
+            run.m.registry.SetString(kLocalMachine, "SOFTWARE\\Orvane\\Lumetra 6", "Path", *c.registered);
+        else
+            uninstall::CleanRegistry(run.system);
+        EXPECT_EQ(uninstall::MayUninstallFolder(run.system, c.folder), c.may) << c.name;
+    }
+}
+
+// With the registration already gone (an uninstallation that was cut
+// short), the installation is still removed; the download folder with its
+// manifest is not touched.
+TEST(UninstallFolder, WithNothingRegisteredOnlyTheLoggedInstallationGoes) {
+    InstalledMachine run;
+    uninstall::CleanRegistry(run.system);  // where an uninstallation cut short stopped
+    const std::string setupFiles = run.m.files.Dump();
+    uninstall::UninstallFolder(run.system, std::string(fixtures::kSetupFolder) + "\\");
+    EXPECT_EQ(run.m.files.Dump(), setupFiles);
+    uninstall::UninstallFolder(run.system, InstalledMachine::Folder());
+    run.m.Reboot();
+    EXPECT_EQ(run.Snapshot(), run.before);
 }
 
 // --- Any single failing call ---------------------------------------------------------------
