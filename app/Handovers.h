@@ -7,6 +7,7 @@
 #include <string>
 #include <vector>
 
+#include "instances/CloseRunningInstances.h"
 #include "instances/InstanceManager.h"
 #include "platform/System.h"
 #include "product/Outcome.h"
@@ -16,8 +17,9 @@ namespace app {
 
 struct Handovers {
     // Counts and closes the other running copies of the product; asks first
-    // in install mode. True to go on; false to stop, the user already told why.
-    std::function<bool(bool installMode, const std::vector<std::string>& arguments, const std::string& title)>
+    // in install mode. Says whether to go on, or why to stop: the user
+    // declined (already told why), or the list of copies stayed locked.
+    std::function<instances::Closing(bool installMode, const std::vector<std::string>& arguments, const std::string& title)>
         closeRunningInstances;
     // The whole installing run: returns 0 when an installation ran, 1 when
     // it ended without installing; a damaged setup ends the process

@@ -3,6 +3,7 @@
 #include "platform/PathLimits.h"
 #include "platform/Text.h"
 #include "product/Product.h"
+#include "res/ResourceIds.h"
 
 namespace app {
 
@@ -15,6 +16,9 @@ constexpr std::size_t kMessageBufferSize = 256;
 // The uninstall confirmation: Yes and No, the exclamation icon, No the
 // default button (MB_YESNO | MB_ICONEXCLAMATION | MB_DEFBUTTON2, 0x134).
 constexpr std::uint32_t kConfirmFlags = platform::mb::YesNo | platform::mb::IconExclamation | platform::mb::DefButton2;
+
+// The notice that the list of running copies stayed locked: OK and the error icon.
+constexpr std::uint32_t kListBusyFlags = platform::mb::Ok | platform::mb::IconError;
 
 const framework::MessageMapEntry kMessageMap[] = {
     {framework::ID_HELP, &framework::Application::OnHelp},
@@ -68,8 +72,14 @@ bool CSetupApp::InitInstance() {
     if (!installMode && EndsProcess(handovers_.planRemoval())) return false;
     if (!installMode && !state_.silent && !ConfirmUninstall(title)) return false;
 
-    // 6. Running copies of the product.
-    if (!handovers_.closeRunningInstances(installMode, arguments, title)) return true;
+    // 6. Running copies of the product. When their list stays locked, the
+    // copies cannot be found, so nothing may be touched.
+    const instances::Closing closing = handovers_.closeRunningInstances(installMode, arguments, title);
+    if (closing == instances::Closing::Declined) return true;
+    if (closing == instances::Closing::ListBusy) {
+        if (!state_.silent) TellListBusy(title);
+        return !EndsProcess(product::EndNormally(instances::kExitListBusy));
+    }
 
     // 7. Dispatch.
     if (installMode) {
@@ -84,6 +94,11 @@ bool CSetupApp::EndsProcess(const product::Outcome& outcome) {
     if (outcome.ending == product::Ending::None) return false;
     requestedEnd_ = outcome;
     return true;
+}
+
+void CSetupApp::TellListBusy(const std::string& title) {
+    const std::string text = system_.resources.LoadString(IDS_LIST_BUSY, kMessageBufferSize);
+    (void)system_.ui.MessageBox(text, title, kListBusyFlags);
 }
 
 bool CSetupApp::ConfirmUninstall(const std::string& title) {

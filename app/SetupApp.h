@@ -41,6 +41,7 @@ public:
 
 private:
     [[nodiscard]] bool ConfirmUninstall(const std::string& title);
+    void TellListBusy(const std::string& title);
     // Keeps the end a hand-over asked for; true when it asked for one.
     [[nodiscard]] bool EndsProcess(const product::Outcome& outcome);
 

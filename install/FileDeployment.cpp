@@ -159,11 +159,12 @@ Matches CopyMatches(platform::System& system, SamePlaces& places, const std::str
 
     // A pattern below a sub-folder copies from that sub-folder of the source
     // into the same sub-folder of the destination, which is not created here.
+    // The sub-folder ends at the last "\\" or "/", as it does for the search.
     std::string fromFolder = sourceFolder;
     std::string toFolder = destinationFolder;
-    const std::size_t patternSlash = text::FindLastChar(system.codePage, pattern, '\\');
+    const std::size_t patternSlash = product::path::LastSeparator(system.codePage, pattern);
     if (patternSlash != text::npos) {
-        fromFolder = searchPath.substr(0, text::FindLastChar(system.codePage, searchPath, '\\'));
+        fromFolder = searchPath.substr(0, product::path::LastSeparator(system.codePage, searchPath));
         toFolder = destinationFolder + "\\" + pattern.substr(0, patternSlash);
     }
 

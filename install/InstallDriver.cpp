@@ -204,8 +204,10 @@ product::Outcome RunInstallDriver(platform::System& system, product::SetupState&
     if (state.silent) {
         if (state.freshInstall) state.allUsers = 1;
         installation = InstallProduct(system, state);
-    } else if (!runWizard()) {
-        return product::Returned(1);
+    } else {
+        const std::optional<Installation> finished = runWizard();
+        if (!finished) return product::Returned(1);
+        installation = *finished;
     }
 
     // 9. The installation folder becomes current.
@@ -220,12 +222,14 @@ product::Outcome RunInstallDriver(platform::System& system, product::SetupState&
     // 11. Product start.
     if (state.runAfter) (void)system.processes.StartProgram(ProductCommandLine(state.installDir), state.installDir);
 
-    // 12. A silent run tells an incomplete installation by its exit code.
+    // 12. An incomplete installation, silent or not, tells so by its exit code.
     if (installation == Installation::Incomplete) return product::EndNormally(kExitIncomplete);
     return product::Returned(0);
 }
 
-void InstallFromWizard(platform::System& system, product::SetupState& state) { InstallProduct(system, state); }
+product::Installation InstallFromWizard(platform::System& system, product::SetupState& state) {
+    return InstallProduct(system, state);
+}
 
 bool GroupShortcutsFit(platform::System& system, const std::string& group) { return GroupLinksFit(system, group); }
 

@@ -7,6 +7,7 @@
 #include <cstddef>
 #include <cstdint>
 #include <functional>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -16,7 +17,7 @@
 
 namespace install {
 
-// The exit codes of a silent installation, for unattended deployment: 0
+// The exit codes of an installation, for unattended deployment: 0
 // when it is complete, kExitDamagedSetup when the setup folder lacks the
 // manifest or a versioned product executable (nothing changed),
 // kExitIncomplete when the installation ran but is not complete (nothing
@@ -49,18 +50,22 @@ std::string ApplyCommandLineOptions(platform::System& system, const std::vector<
 
 // What the wizard asks of the installation; the wizard reaches install/
 // through these alone.
-// The installation itself, run by the wizard's last page (InstallProduct).
-void InstallFromWizard(platform::System& system, product::SetupState& state);
+// The installation itself, run by the wizard's last page (InstallProduct):
+// how complete it is.
+[[nodiscard]] product::Installation InstallFromWizard(platform::System& system, product::SetupState& state);
 // The program-group page's check: every shortcut of a group of that name
 // fits below the programs folder of either scope (GroupLinksFit).
 [[nodiscard]] bool GroupShortcutsFit(platform::System& system, const std::string& group);
 
-// The wizard's entry point: runs the modal frame, true when it ended with OK.
-using RunWizard = std::function<bool()>;
+// The wizard's entry point: runs the modal frame, whose last page installs;
+// how complete the installation is when the user finished the wizard after
+// it, none when the wizard was cancelled.
+using RunWizard = std::function<std::optional<product::Installation>()>;
 
-// Returns 0 when an installation ran, 1 when the user declined a question
-// or cancelled the wizard. A damaged setup ends the process (normally) with
-// exit code 1.
+// Returns 0 when a complete installation ran, 1 when the user declined a
+// question or cancelled the wizard. An incomplete installation, silent or
+// through the wizard, ends the process (normally) with kExitIncomplete, and
+// a damaged setup with kExitDamagedSetup.
 [[nodiscard]] product::Outcome RunInstallDriver(platform::System& system, product::SetupState& state,
                                             const RunWizard& runWizard);
 

@@ -7,16 +7,12 @@
 #include <string>
 
 #include "platform/System.h"
+#include "product/Outcome.h"
 #include "product/SetupState.h"
 
 namespace install {
 
-// Whether an installation is complete: every manifest line that applies was
-// carried out (or its file registered for the next start), the product's
-// executable is in place, the install log was written whole (the manifest,
-// the empty line, the group and every shortcut saved) and every registry
-// entry was written. An incomplete installation undoes nothing.
-enum class Installation { Complete, Incomplete };
+using product::Installation;
 
 // Asks nothing, shows nothing of its own and never stops early.
 Installation InstallProduct(platform::System& system, product::SetupState& state);

@@ -5,6 +5,7 @@
 
 #include "platform/PathLimits.h"
 #include "platform/Text.h"
+#include "product/Paths.h"
 #include "product/Product.h"
 #include "res/ResourceIds.h"
 
@@ -31,36 +32,69 @@ constexpr auto kCopyAccess = static_cast<platform::ProcessAccess>(
     static_cast<std::uint32_t>(platform::ProcessAccess::Terminate) |
     static_cast<std::uint32_t>(platform::ProcessAccess::Synchronize) |
     static_cast<std::uint32_t>(platform::ProcessAccess::QueryLimitedInformation));
+constexpr auto kQueryAccess = platform::ProcessAccess::QueryLimitedInformation;
 
-bool IsProductImage(platform::System& system, const std::string& path) {
-    const std::size_t separator = platform::text::FindLastChar(system.codePage, path, '\\');
-    const std::string name = separator == platform::text::npos ? path : path.substr(separator + 1);
-    return platform::text::EqualsNoCase(name, product::kProductExecutable);
+// The file name of a path: what follows its last separator.
+std::string FileNameOf(platform::System& system, const std::string& path) {
+    const std::size_t separator = product::path::LastSeparator(system.codePage, path);
+    return separator == std::string::npos ? path : path.substr(separator + 1);
+}
+
+// What a process runs from decides what it is. The product's executable is
+// a copy of the product, window or not. This program itself (run again
+// under this process's own file name, or as the installed uninstaller) is
+// listed like one and is closed like one while it shows a window. Any other
+// executable is no copy, whatever its windows are titled: listed ids of
+// copies that were ended pass to other programs in time.
+enum class Image { Product, ThisProgram, Other };
+
+Image ImageOf(platform::System& system, const std::string& path) {
+    const std::string name = FileNameOf(system, path);
+    if (platform::text::EqualsNoCase(name, product::kProductExecutable)) return Image::Product;
+    const std::string ownName = FileNameOf(system, system.env.ModuleFileName(platform::kPathBufferBytes));
+    if (platform::text::EqualsNoCase(name, product::kUninstallerName) ||
+        (!ownName.empty() && platform::text::EqualsNoCase(name, ownName))) {
+        return Image::ThisProgram;
+    }
+    return Image::Other;
 }
 
 // A running copy of the product: its main window, if it has one, and its
-// process opened to be ended and waited for, if this user may. Holding the
-// handle from the check to the end keeps the id from passing to another
-// process meanwhile.
+// process, opened to be ended and waited for when this user may end it and
+// to be looked at otherwise. Holding the handle from the check to the end
+// keeps the id from passing to another process meanwhile.
 struct RunningCopy {
     platform::ScopedProcess process;
+    bool mayEnd = false;
     platform::WindowHandle window;
 };
 
-// The copy with this id; none when the id is not that of a running copy.
-// A process with a main window runs; one without is taken for a copy when
-// it still runs from an executable named LumApp6.exe.
-std::optional<RunningCopy> FindRunningCopy(platform::System& system, platform::ProcessId id) {
-    RunningCopy copy{{system.processes, system.processes.OpenProcess(kCopyAccess, id)},
-                     FindMainWindow(system.windows, id)};
+// The running process with this id, opened as RunningCopy says; no process
+// when it has ended or cannot even be looked at.
+RunningCopy OpenListedProcess(platform::System& system, platform::ProcessId id) {
+    RunningCopy copy{{system.processes, system.processes.OpenProcess(kCopyAccess, id)}, true, {}};
+    if (!copy.process) {
+        copy.process = {system.processes, system.processes.OpenProcess(kQueryAccess, id)};
+        copy.mayEnd = false;
+    }
     if (copy.process && system.processes.GetExitCode(copy.process.Get()) != platform::kStillActive) {
         copy.process.Reset();
     }
-    if (copy.window) return copy;
+    return copy;
+}
+
+// The copy with this id; none when the id is not that of a running copy:
+// the process has ended, cannot be looked at, or runs another program.
+std::optional<RunningCopy> FindRunningCopy(platform::System& system, platform::ProcessId id) {
+    RunningCopy copy = OpenListedProcess(system, id);
     if (!copy.process) return std::nullopt;
     const auto image = system.processes.GetImagePath(copy.process.Get(), platform::kPathBufferBytes);
-    if (image && IsProductImage(system, *image)) return copy;
-    return std::nullopt;
+    if (!image) return std::nullopt;
+    const Image kind = ImageOf(system, *image);
+    if (kind == Image::Other) return std::nullopt;
+    copy.window = FindMainWindow(system.windows, id);
+    if (kind == Image::ThisProgram && !copy.window) return std::nullopt;
+    return copy;
 }
 
 // The other running copies in the list; 0 when the list cannot be read.
@@ -109,7 +143,7 @@ bool UserAgrees(platform::System& system, std::int32_t others, const std::string
 void CloseCopy(platform::System& system, const RunningCopy& copy) {
     if (copy.window) (void)system.windows.PostMessage(copy.window, platform::kWmClose, kCloseRequestWParam, 0);
     system.env.Sleep(kCloseGraceMs);
-    if (copy.process) (void)system.processes.TerminateProcess(copy.process.Get(), 0);
+    if (copy.mayEnd) (void)system.processes.TerminateProcess(copy.process.Get(), 0);
 }
 
 void WaitForEnds(platform::System& system, std::vector<platform::ScopedProcess>& copies) {
@@ -128,18 +162,19 @@ bool IsRunningCopy(platform::System& system, platform::ProcessId id) {
     return FindRunningCopy(system, id).has_value();
 }
 
-bool CloseRunningInstances(platform::System& system, COXInstanceManager& list, bool installMode,
-                           const std::vector<std::string>& arguments, const std::string& title) {
+Closing CloseRunningInstances(platform::System& system, COXInstanceManager& list, bool installMode,
+                              const std::vector<std::string>& arguments, const std::string& title) {
     // 1. The other copies, counted once.
     const std::int32_t others = CountOtherCopies(system, list);
-    if (others <= 0) return true;
+    if (list.ListBusy()) return Closing::ListBusy;
+    if (others <= 0) return Closing::GoOn;
 
     // 2. In install mode, the user's agreement.
-    if (installMode && !QuestionSuppressed(arguments) && !UserAgrees(system, others, title)) return false;
+    if (installMode && !QuestionSuppressed(arguments) && !UserAgrees(system, others, title)) return Closing::Declined;
 
     // 3. The list as it is now.
     std::vector<platform::ProcessId> ids;
-    if (!list.GetInstanceIds(ids)) return true;
+    if (!list.GetInstanceIds(ids)) return list.ListBusy() ? Closing::ListBusy : Closing::GoOn;
 
     // 4. The first `others` copies, this process's own entry counted among
     // them; entries that are no running copy are passed over uncounted.
@@ -155,10 +190,10 @@ bool CloseRunningInstances(platform::System& system, COXInstanceManager& list, b
         if (!copy) continue;
         ++visited;
         CloseCopy(system, *copy);
-        if (copy->process) ended.push_back(std::move(copy->process));
+        if (copy->mayEnd) ended.push_back(std::move(copy->process));
     }
     WaitForEnds(system, ended);
-    return true;
+    return Closing::GoOn;
 }
 
 }  // namespace instances

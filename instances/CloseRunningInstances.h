@@ -16,13 +16,25 @@ namespace instances {
 inline constexpr std::uintptr_t kCloseRequestWParam = 1001;
 
 // Whether the process with this id runs now and is a copy of the product:
-// its executable is LumApp6.exe, or it has a main window. Only such
-// processes are counted, closed and ended; a listed id of a process that
-// has ended, or that another program has taken over since, is passed over.
+// it runs from the product's executable (LumApp6.exe), or it is this
+// program (run under this process's file name, or as the installed
+// uninstaller) and shows a main window. A window's title never makes a
+// process a copy. Only copies are counted, closed and ended; a listed id of
+// a process that has ended, that cannot be looked at, or that another
+// program has taken over since, is passed over.
 [[nodiscard]] bool IsRunningCopy(platform::System& system, platform::ProcessId id);
 
-// True to go on; false when the user declined, after telling why.
-[[nodiscard]] bool CloseRunningInstances(platform::System& system, COXInstanceManager& list, bool installMode,
+// How the closing ended: the run may go on; the user declined (and has
+// been told why); or the list of running copies stayed locked by another
+// process (kListWaitMs), so copies cannot be found, and nothing was closed
+// and nothing asked.
+enum class Closing { GoOn, Declined, ListBusy };
+
+// The exit code of a setup or uninstaller that ends because the list of
+// running copies stayed locked: nothing was changed.
+inline constexpr int kExitListBusy = 6;
+
+[[nodiscard]] Closing CloseRunningInstances(platform::System& system, COXInstanceManager& list, bool installMode,
                                          const std::vector<std::string>& arguments, const std::string& title);
 
 }  // namespace instances

@@ -70,8 +70,10 @@ void COXInstanceManager::OpenMapping(std::uint32_t size) {
 }
 
 bool COXInstanceManager::Lock() {
+    if (busy_) return false;
     // An abandoned mutex counts as acquired: its holder has ended.
-    const platform::WaitResult locked = system_.kernel.WaitForMutex(listMutex_.Get(), platform::kWaitForever);
+    const platform::WaitResult locked = system_.kernel.WaitForMutex(listMutex_.Get(), kListWaitMs);
+    busy_ = locked == platform::WaitResult::Timeout;
     return locked == platform::WaitResult::Signaled || locked == platform::WaitResult::Abandoned;
 }
 

@@ -9,6 +9,11 @@
 //
 // FindMainWindow finds the window of a listed process that the list's
 // notifications and close requests go to.
+//
+// The list mutex is shared with the product's processes, and one of them
+// may hold it and never let go (a copy hung while it worked on the list).
+// A wait for it therefore ends after kListWaitMs; the list then counts as
+// busy for the rest of this process, and no later operation waits again.
 
 #include <cstdint>
 #include <optional>
@@ -18,6 +23,9 @@
 #include "platform/System.h"
 
 namespace instances {
+
+// How long one wait for the list mutex may take.
+inline constexpr std::uint32_t kListWaitMs = 30000;
 
 // The main window of a process: the first top-level window, in EnumWindows
 // order, of that process that has no owner, is no tool window, is not one
@@ -51,6 +59,10 @@ public:
     // Format word 1, count 0, every id slot 0.
     void ResetList();
 
+    // True once a wait for the list mutex has ended by its limit: from then
+    // on every list operation fails at once, as with an unavailable list.
+    [[nodiscard]] bool ListBusy() const { return busy_; }
+
     [[nodiscard]] platform::WindowHandle FindMainWindow(platform::ProcessId id) {
         return instances::FindMainWindow(system_.windows, id);
     }
@@ -60,8 +72,9 @@ private:
     // cannot be mapped (work then does not run and nothing is locked).
     template <class Work>
     bool WithList(Work work);
-    // Waits for the list mutex as long as it takes; false when the wait
-    // fails, and then the list is not touched.
+    // Waits for the list mutex up to kListWaitMs, unless the list is busy
+    // already; false when it is not acquired (a wait that ends by its limit
+    // makes the list busy), and then the list is not touched.
     [[nodiscard]] bool Lock();
     // Posts a notification about `id` to the main window of every process
     // in slots 0 to count-1.
@@ -74,6 +87,7 @@ private:
     platform::ScopedMutex listMutex_;
     platform::ScopedMutex additionalMutex_;
     platform::ScopedMapping mapping_;
+    bool busy_ = false;
 };
 
 }  // namespace instances

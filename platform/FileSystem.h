@@ -32,6 +32,8 @@ struct FindData {
 // Search and open-file handles; 0 is "no handle".
 using FindHandle = Handle<struct FindHandleKind>;
 using FileHandle = Handle<struct FileHandleKind>;
+// A file held open for reading that nobody may write, rename or delete.
+using HeldFileHandle = Handle<struct HeldFileHandleKind>;
 
 enum class IfExists { Overwrite, Fail };
 
@@ -105,6 +107,19 @@ public:
     // is written as CR LF), creating the file; false when it cannot be opened.
     [[nodiscard]] virtual bool AppendText(const std::string& path, const std::string& text) = 0;
 
+    // CreateFileA(path, GENERIC_READ, FILE_SHARE_READ, NULL, OPEN_EXISTING,
+    // FILE_ATTRIBUTE_NORMAL, NULL): the file held open for reading. While
+    // the handle is open nobody may write, rename or delete the file
+    // (ERROR_SHARING_VIOLATION), but it may be read and a program may be
+    // started from it. 0 when it cannot be opened, also when another handle
+    // may write it or it is held without sharing.
+    [[nodiscard]] virtual HeldFileHandle OpenHeld(const std::string& path) = 0;
+    // ReadFile(file, buffer, size): the next bytes, at most size of them;
+    // empty at the end of the file; none when the read fails.
+    [[nodiscard]] virtual std::optional<std::string> ReadHeld(HeldFileHandle file, std::size_t size) = 0;
+    // CloseHandle.
+    virtual void CloseHeld(HeldFileHandle file) = 0;
+
     // The whole file as bytes (CreateFileA and ReadFile); none when it cannot be read.
     [[nodiscard]] virtual std::optional<std::string> ReadFile(const std::string& path) = 0;
     // Creates or truncates the file and writes the bytes (CreateFileA with
@@ -138,10 +153,12 @@ public:
     [[nodiscard]] virtual std::string GetWindowsDirectory() = 0;
 };
 
-// A folder search, ended with FindClose, and a text file opened with
-// OpenText, closed with fclose, when the owner goes out of scope.
+// A folder search, ended with FindClose, a text file opened with OpenText,
+// closed with fclose, and a held file, closed with CloseHandle, when the
+// owner goes out of scope.
 using ScopedFind = ScopedHandle<FindHandle, FileSystem, &FileSystem::FindClose>;
 using ScopedFile = ScopedHandle<FileHandle, FileSystem, &FileSystem::CloseFile>;
+using ScopedHeldFile = ScopedHandle<HeldFileHandle, FileSystem, &FileSystem::CloseHeld>;
 
 // How another process holds a file open. Only tests use this: the logic
 // meets files in use, it never makes them.

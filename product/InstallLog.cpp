@@ -320,8 +320,9 @@ int DeleteMatchingFiles(platform::System& system, const std::string& pattern, co
     platform::ScopedFind search(files, files.FindFirst(base + pattern, found));
     if (!search) return 0;
 
-    // Matches lie in the pattern's sub-folder, if it names one.
-    const std::size_t lastSlash = text::FindLastChar(system.codePage, pattern, '\\');
+    // Matches lie in the pattern's sub-folder, if it names one; it ends at
+    // the last "\\" or "/", as it does for the search.
+    const std::size_t lastSlash = product::path::LastSeparator(system.codePage, pattern);
     const std::string matchFolder = base + (lastSlash == text::npos ? std::string() : pattern.substr(0, lastSlash + 1));
     const std::string mask = lastSlash == text::npos ? pattern : pattern.substr(lastSlash + 1);
     int deleted = 0;

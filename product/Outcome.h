@@ -24,4 +24,11 @@ struct Outcome {
 [[nodiscard]] constexpr Outcome EndNormally(int code) { return {Ending::Normally, code}; }
 [[nodiscard]] constexpr Outcome EndAtOnce(int code) { return {Ending::AtOnce, code}; }
 
+// Whether an installation is complete: every manifest line that applies was
+// carried out (or its file registered for the next start), the product's
+// executable is in place, the install log was written whole (the manifest,
+// the empty line, the group and every shortcut saved) and every registry
+// entry was written. An incomplete installation undoes nothing.
+enum class Installation { Complete, Incomplete };
+
 }  // namespace product

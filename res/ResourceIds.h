@@ -28,6 +28,9 @@
 #define IDS_INVALID_GROUP 23
 #define IDS_GROUP_FAILED 24
 #define IDS_NOT_INSTALLED_HERE 30         // the uninstaller refuses a folder that is not its installation
+#define IDS_INSTALL_INCOMPLETE 40      // finished page, line 1010, after an incomplete installation
+#define IDS_INSTALL_INCOMPLETE_HINT 41 // finished page, line 1011, after an incomplete installation
+#define IDS_LIST_BUSY 42               // the list of running copies stayed locked: the run ends
 #define IDS_HELP_SHORTCUT 101
 #define IDS_ABOUT_SHORTCUT 102
 #define IDS_UNINSTALL_SHORTCUT 104

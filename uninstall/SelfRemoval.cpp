@@ -14,6 +14,8 @@ namespace {
 
 constexpr std::size_t kMessageBufferSize = 256;
 constexpr std::uint32_t kFirstStageWaitMs = 1000;
+// The temporary copy is read back in pieces of this size.
+constexpr std::size_t kCopyReadChunk = 65536;
 
 // The running program's path; empty when it does not fit in the buffer
 // (asked with one byte more, a path that fits comes back whole).
@@ -67,6 +69,20 @@ void TellRefused(platform::System& system) {
     (void)system.ui.MessageBox(text, title, platform::mb::Ok | platform::mb::IconError);
 }
 
+// True when the held file holds exactly the bytes of the program at ownPath.
+bool HoldsThisProgram(platform::System& system, platform::HeldFileHandle held, const std::string& ownPath) {
+    const std::optional<std::string> own = system.files.ReadFile(ownPath);
+    if (!own) return false;
+    std::string copy;
+    for (;;) {
+        const std::optional<std::string> chunk = system.files.ReadHeld(held, kCopyReadChunk);
+        if (!chunk) return false;
+        if (chunk->empty()) return copy == *own;
+        copy += *chunk;
+        if (copy.size() > own->size()) return false;
+    }
+}
+
 // The framework's message box: the application title, an OK button and the
 // warning icon that the framework adds to a notice without one.
 void TellUninstalled(platform::System& system) {
@@ -101,16 +117,24 @@ product::Outcome RelaunchFromTemp(platform::System& system, const product::Setup
     const std::optional<std::string> tempFile = system.files.GetTempFileName(tempFolder, kTempPrefix);
     if (!tempFile) return product::EndNormally(kRelaunchFailed);
 
-    // 3-4. The program copied onto it.
+    // 3-4. The program copied onto it, then held open so that nobody can
+    // write, rename or delete it until the copy has started from it. Another
+    // process of this user could have replaced the file between the copy
+    // and the hold, so what is held must be this program, byte for byte.
     const std::string ownPath = OwnPath(system);
     const bool copied = platform::FitsInPathBuffer(tempFile->size()) && !ownPath.empty() &&
                         system.files.CopyFile(ownPath, *tempFile, platform::IfExists::Overwrite);
+    platform::ScopedHeldFile held(system.files, copied ? system.files.OpenHeld(*tempFile) : platform::HeldFileHandle{});
+    const bool ready = held && HoldsThisProgram(system, held.Get(), ownPath);
 
-    // 5-7. The copy started; the first stage ends there.
-    if (copied && system.processes.StartProgram(RelaunchCommandLine(*tempFile, ownPath, state.silent != 0), tempFolder))
+    // 5-7. The copy started from the held file, which the started program
+    // now holds as its image, with the temporary folder as its current
+    // folder; the first stage ends there.
+    if (ready && system.processes.StartProgram(RelaunchCommandLine(*tempFile, ownPath, state.silent != 0), tempFolder))
         return product::EndAtOnce(0);
 
     // 8. Nothing runs from the temporary file: it goes.
+    held.Reset();
     (void)system.files.DeleteFile(*tempFile);
     return product::EndNormally(kRelaunchFailed);
 }

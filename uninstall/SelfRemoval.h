@@ -51,8 +51,11 @@ inline constexpr std::uint32_t kFirstStageDeleteRetryMs = 250;
 // the temporary folder and starts it with RelaunchCommandLine, with the
 // temporary folder as its current folder, so that the copy never holds the
 // installation folder open; on success the process is to end at once with
-// exit code 0. When a step fails (no temporary folder or file, a path that
-// does not fit in 260 bytes, a failed copy or start), the process is to end
+// exit code 0. From before the check that the file holds this program until
+// the start, the file is held open so that it cannot be replaced: an
+// elevated uninstaller never starts a file that another process put there.
+// When a step fails (no temporary folder or file, a path that does not fit
+// in 260 bytes, a failed copy, hold, check or start), the process is to end
 // normally with kRelaunchFailed, and a temporary file made by then is deleted.
 [[nodiscard]] product::Outcome RelaunchFromTemp(platform::System& system, const product::SetupState& state);
 

@@ -31,6 +31,19 @@ constexpr PageEntry kPages[] = {
     {IDD_GROUP, &Make<CGroupDlg>},   {IDD_START, &Make<CStartDlg>},
 };
 
+// The finished page's two lines: success only when the installation is
+// complete; otherwise what is wrong and how to complete it.
+struct FinishedTexts {
+    std::uint32_t line;  // control 1010
+    std::uint32_t hint;  // control 1011
+};
+
+const FinishedTexts& FinishedTextsFor(product::Installation installation) {
+    static constexpr FinishedTexts kComplete{IDS_INSTALLED, IDS_PRESS_FINISH};
+    static constexpr FinishedTexts kIncomplete{IDS_INSTALL_INCOMPLETE, IDS_INSTALL_INCOMPLETE_HINT};
+    return installation == product::Installation::Complete ? kComplete : kIncomplete;
+}
+
 const framework::CommandMapEntry kMessageMap[] = {
     framework::OnClicked(IDC_BACK, &CSetupDlg::OnBack),
 };
@@ -148,7 +161,7 @@ void CSetupDlg::RunInstallation() {
 
     // 4. The installation takes the thread until it is done.
     m_bInstalling = true;
-    install::InstallFromWizard(system_, state_);
+    m_installation = install::InstallFromWizard(system_, state_);
     m_bInstalling = false;
 
     // 5. to 8. The finished page. Input typed while the thread was busy is
@@ -159,8 +172,9 @@ void CSetupDlg::RunInstallation() {
     m_btnNext.SetWindowText(LoadString(IDS_FINISH_BUTTON));
     m_pPage->GetDlgItem(IDC_INSTALLING).ShowWindow(false);
     m_pPage->GetDlgItem(IDC_RUN_AFTER).ShowWindow(true);
-    m_pPage->SetDlgItemText(IDC_READY, LoadString(IDS_INSTALLED));
-    m_pPage->SetDlgItemText(IDC_READY_HINT, LoadString(IDS_PRESS_FINISH));
+    const FinishedTexts& texts = FinishedTextsFor(m_installation);
+    m_pPage->SetDlgItemText(IDC_READY, LoadString(texts.line));
+    m_pPage->SetDlgItemText(IDC_READY_HINT, LoadString(texts.hint));
     m_pPage->GetDlgItem(IDC_READY).ShowWindow(true);
     m_pPage->GetDlgItem(IDC_READY_HINT).ShowWindow(true);
     m_btnNext.SetFocus();
@@ -177,9 +191,10 @@ void CSetupDlg::SetButtonCaptions(const std::string& next, const std::string& ca
     m_btnCancel.SetWindowText(cancel);
 }
 
-bool RunSetupWizard(platform::System& system, product::SetupState& state) {
+std::optional<product::Installation> RunSetupWizard(platform::System& system, product::SetupState& state) {
     CSetupDlg frame(system, state);
-    return frame.DoModal() == platform::cmd::Ok;
+    if (frame.DoModal() != platform::cmd::Ok) return std::nullopt;
+    return frame.Outcome();
 }
 
 }  // namespace wizard

@@ -7,10 +7,13 @@
 // installation, and with IDCANCEL once the user confirms a cancel.
 
 #include <memory>
+#include <optional>
 #include <span>
 #include <string>
 
 #include "framework/Dialog.h"
+#include "install/InstallDriver.h"
+#include "install/InstallProcedure.h"
 #include "platform/System.h"
 #include "product/SetupState.h"
 
@@ -44,6 +47,8 @@ public:
     // The position in the page sequence and the page shown, for the walks.
     [[nodiscard]] int Position() const { return m_nPage; }
     [[nodiscard]] framework::CDialog* Page() const { return m_pPage.get(); }
+    // How complete the installation run from the Ready page is.
+    [[nodiscard]] product::Installation Outcome() const { return m_installation; }
 
 private:
     // Leaves the current page and acts on the next position; false when the
@@ -67,10 +72,12 @@ private:
     std::unique_ptr<framework::CDialog> m_pPage;
     std::string m_strCaption;
     bool m_bInstalling = false;
+    product::Installation m_installation = product::Installation::Complete;
 };
 
 // The wizard's entry point for the install driver: runs the frame modally;
-// true when it ended with IDOK.
-[[nodiscard]] bool RunSetupWizard(platform::System& system, product::SetupState& state);
+// how complete the installation is when the frame ended with IDOK (the
+// user pressed Finish after it), none when it ended with IDCANCEL.
+[[nodiscard]] std::optional<product::Installation> RunSetupWizard(platform::System& system, product::SetupState& state);
 
 }  // namespace wizard

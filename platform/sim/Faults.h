@@ -1,10 +1,14 @@
 #pragma once
 // Fault injection for the simulated Windows: any operation can be made to
 // fail on its n-th call, or the n-th platform call of all counted together.
+// And since one process runs at a time, another process's action can be
+// slipped in just before an operation's n-th call, as a race would.
 
 #include <cstdint>
+#include <functional>
 #include <map>
 #include <string>
+#include <utility>
 
 namespace sim {
 
@@ -14,12 +18,19 @@ public:
     void FailCall(const std::string& operation, std::uint64_t n) { byOperation_[operation] = calls_[operation] + n; }
     // The n-th platform call of any operation (1-based, counted from now) fails.
     void FailAnyCall(std::uint64_t n) { anyTarget_ = total_ + n; }
-    void Clear() { byOperation_.clear(); anyTarget_ = 0; }
+    void Clear() { byOperation_.clear(); anyTarget_ = 0; interleaved_.clear(); }
+    // Runs the action just before the n-th call (1-based, counted from now)
+    // of the named operation does its work, once. The action's own platform
+    // calls count like any others.
+    void Interleave(const std::string& operation, std::uint64_t n, std::function<void()> action) {
+        interleaved_[{operation, calls_[operation] + n}] = std::move(action);
+    }
 
     // Every simulated operation calls this first; true means "fail now".
     [[nodiscard]] bool ShouldFail(const std::string& operation) {
         std::uint64_t count = ++calls_[operation];
         std::uint64_t total = ++total_;
+        if (auto slipped = interleaved_.extract({operation, count})) slipped.mapped()();
         auto it = byOperation_.find(operation);
         bool fail = (it != byOperation_.end() && it->second == count) || (anyTarget_ != 0 && anyTarget_ == total);
         if (fail) {
@@ -41,6 +52,7 @@ public:
 private:
     std::map<std::string, std::uint64_t> calls_;
     std::map<std::string, std::uint64_t> byOperation_;
+    std::map<std::pair<std::string, std::uint64_t>, std::function<void()>> interleaved_;
     std::uint64_t total_ = 0;
     std::uint64_t anyTarget_ = 0;
     std::uint64_t injected_ = 0;

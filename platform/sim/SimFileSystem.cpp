@@ -446,6 +446,7 @@ long SimFileSystem::SharingError(const Node& node, Access access) const {
         if (access == Access::Delete || access == Access::Rename || access == Access::ExclusiveWrite)
             return err::SharingViolation;
     }
+    if (node.heldReaders > 0 && access != Access::Read) return err::SharingViolation;
     return err::Success;
 }
 
@@ -788,6 +789,49 @@ void SimFileSystem::CloseFile(platform::FileHandle file) {
     textFiles_.erase(it);
 }
 
+// --- Held files ------------------------------------------------------------------
+
+// Read access with read sharing only: refused while another handle may
+// write the file, which here is a hold without sharing.
+platform::HeldFileHandle SimFileSystem::OpenHeld(const std::string& path) {
+    if (Injected("CreateFile")) return 0;
+    Lookup found = Resolve(path);
+    long error = found.node == nullptr            ? found.error
+                 : found.node->directory          ? err::AccessDenied
+                 : found.node->exclusiveHolds > 0 ? err::SharingViolation
+                                                  : err::Success;
+    if (error != err::Success) {
+        Fail(error);
+        return 0;
+    }
+    ++found.node->heldReaders;
+    const platform::HeldFileHandle handle = nextHandle_++;
+    heldFiles_[handle] = HeldFile{Shared(*found.node), 0};
+    return handle;
+}
+
+std::optional<std::string> SimFileSystem::ReadHeld(platform::HeldFileHandle file, std::size_t size) {
+    if (Injected("ReadFile")) return std::nullopt;
+    auto it = heldFiles_.find(file);
+    if (it == heldFiles_.end()) {
+        Fail(err::InvalidHandle);
+        return std::nullopt;
+    }
+    HeldFile& held = it->second;
+    const std::string& bytes = held.node->bytes;
+    const std::size_t start = std::min(held.position, bytes.size());
+    std::string read = bytes.substr(start, size);
+    held.position = start + read.size();
+    return read;
+}
+
+void SimFileSystem::CloseHeld(platform::HeldFileHandle file) {
+    auto it = heldFiles_.find(file);
+    if (it == heldFiles_.end()) return;
+    --it->second.node->heldReaders;
+    heldFiles_.erase(it);
+}
+
 bool SimFileSystem::AppendText(const std::string& path, const std::string& text) {
     if (Injected("AppendText")) return false;
     Lookup found = Resolve(path);
@@ -1046,6 +1090,8 @@ void SimFileSystem::Reboot() {
     holds_.clear();
     for (auto& [handle, text] : textFiles_) text.node->textReaders = 0;
     textFiles_.clear();
+    for (auto& [handle, held] : heldFiles_) held.node->heldReaders = 0;
+    heldFiles_.clear();
     searches_.clear();
     ApplyWininit();
     ApplyPending();
@@ -1065,6 +1111,7 @@ void SimFileSystem::DumpNode(const Node& node, const std::string& path, std::str
     if (node.imageHolds) out += "  in use (refuses deletion)";
     if (node.exclusiveHolds) out += "  in use (refuses deletion and renaming)";
     if (node.textReaders) out += "  open for reading";
+    if (node.heldReaders) out += "  held open (refuses deletion, renaming and writing)";
     out += "\n";
 }
 

@@ -21,7 +21,8 @@
 //   (error 5) and writing (error 32) but can be renamed; a file held without
 //   sharing refuses everything but its attributes (error 32); a file open
 //   through OpenText refuses deletion, renaming and exclusive writes (error
-//   32). The marks belong to the file, not its name: a renamed file stays in
+//   32); a held file (OpenHeld) refuses deletion, renaming and every write
+//   (error 32) but can be read and started. The marks belong to the file, not its name: a renamed file stays in
 //   use under its new name. The current folder cannot be removed or renamed.
 // - Folder searches list "." and ".." first (not at a drive root) and then
 //   the entries in order of their upper-cased names, like NTFS. Patterns
@@ -140,6 +141,9 @@ public:
     void Rewind(platform::FileHandle file) override;
     void CloseFile(platform::FileHandle file) override;
     bool AppendText(const std::string& path, const std::string& text) override;
+    platform::HeldFileHandle OpenHeld(const std::string& path) override;
+    std::optional<std::string> ReadHeld(platform::HeldFileHandle file, std::size_t size) override;
+    void CloseHeld(platform::HeldFileHandle file) override;
     std::optional<std::string> ReadFile(const std::string& path) override;
     std::optional<platform::FileIdentity> IdentityOf(const std::string& path) override;
     bool WriteFile(const std::string& path, const std::string& bytes) override;
@@ -171,6 +175,7 @@ private:
         int imageHolds = 0;              // held like a running executable
         int exclusiveHolds = 0;          // held open without sharing
         int textReaders = 0;             // open through OpenText
+        int heldReaders = 0;             // open through OpenHeld
     };
     // A full path split into its drive and its parts, as spelled.
     struct Path {
@@ -191,6 +196,10 @@ private:
         std::shared_ptr<Node> node;
         std::size_t position = 0;
         bool atEnd = false;  // a Ctrl-Z was read; only Rewind clears it
+    };
+    struct HeldFile {
+        std::shared_ptr<Node> node;
+        std::size_t position = 0;
     };
     struct Search {
         std::vector<platform::FindData> entries;
@@ -239,6 +248,7 @@ private:
     bool shortNames_ = false;
     std::vector<RestartOperation> pending_;
     std::map<platform::FileHandle, TextFile> textFiles_;
+    std::map<platform::HeldFileHandle, HeldFile> heldFiles_;
     std::map<platform::FindHandle, Search> searches_;
     std::map<std::uintptr_t, Held> holds_;
     std::uintptr_t nextHandle_ = 1;

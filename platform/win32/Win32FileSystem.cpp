@@ -16,6 +16,7 @@ namespace {
 
 HANDLE AsHandle(platform::FindHandle search) { return reinterpret_cast<HANDLE>(search.value()); }
 std::FILE* AsFile(platform::FileHandle file) { return reinterpret_cast<std::FILE*>(file.value()); }
+HANDLE AsHandle(platform::HeldFileHandle file) { return reinterpret_cast<HANDLE>(file.value()); }
 
 platform::FindData FromFindData(const WIN32_FIND_DATAA& data) {
     return {static_cast<std::uint32_t>(data.dwFileAttributes), data.cFileName};
@@ -107,6 +108,23 @@ bool Win32FileSystem::AppendText(const std::string& path, const std::string& tex
     bool written = std::fputs(text.c_str(), file) >= 0;
     return std::fclose(file) == 0 && written;
 }
+
+platform::HeldFileHandle Win32FileSystem::OpenHeld(const std::string& path) {
+    HANDLE file = CreateFileA(path.c_str(), GENERIC_READ, FILE_SHARE_READ, nullptr, OPEN_EXISTING,
+                              FILE_ATTRIBUTE_NORMAL, nullptr);
+    if (file == INVALID_HANDLE_VALUE) return {};
+    return reinterpret_cast<std::uintptr_t>(file);
+}
+
+std::optional<std::string> Win32FileSystem::ReadHeld(platform::HeldFileHandle file, std::size_t size) {
+    std::string bytes(size, '\0');
+    DWORD read = 0;
+    if (!::ReadFile(AsHandle(file), bytes.data(), static_cast<DWORD>(size), &read, nullptr)) return std::nullopt;
+    bytes.resize(read);
+    return bytes;
+}
+
+void Win32FileSystem::CloseHeld(platform::HeldFileHandle file) { CloseHandle(AsHandle(file)); }
 
 std::optional<platform::FileIdentity> Win32FileSystem::IdentityOf(const std::string& path) {
     HANDLE file = CreateFileA(path.c_str(), 0, FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE, nullptr,

@@ -30,6 +30,9 @@ public:
     void Rewind(platform::FileHandle file) override;
     void CloseFile(platform::FileHandle file) override;
     bool AppendText(const std::string& path, const std::string& text) override;
+    platform::HeldFileHandle OpenHeld(const std::string& path) override;
+    std::optional<std::string> ReadHeld(platform::HeldFileHandle file, std::size_t size) override;
+    void CloseHeld(platform::HeldFileHandle file) override;
     std::optional<std::string> ReadFile(const std::string& path) override;
     std::optional<platform::FileIdentity> IdentityOf(const std::string& path) override;
     bool WriteFile(const std::string& path, const std::string& bytes) override;

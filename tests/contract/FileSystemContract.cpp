@@ -401,6 +401,72 @@ CONTRACT_TEST(FileSystem, FileOpenForReadingRefusesDeletionAndRenaming) {
     CHECK(files.DeleteFile(log));
 }
 
+// A file held open for reading with read sharing only cannot be replaced in
+// any way, yet a program can be started from it: the uninstaller holds its
+// temporary copy like this from the check of its bytes to the start.
+CONTRACT_TEST(FileSystem, AHeldFileCanBeReadAndStartedButNotReplaced) {
+    auto& system = backend.System();
+    FileSystem& files = system.files;
+    const std::string dir = backend.Scratch();
+    const std::string held = dir + "\\held.exe";
+    CHECK(files.CopyFile(system.env.ModuleFileName(260), held, IfExists::Overwrite));
+    CHECK(files.WriteFile(dir + "\\other", "other"));
+    const std::string bytes = files.ReadFile(held).value_or("");
+    CHECK(bytes.size() > 2);
+    platform::ScopedHeldFile holding(files, files.OpenHeld(held));
+    CHECK(static_cast<bool>(holding));
+
+    CHECK(!files.DeleteFile(held));
+    CHECK_EQ(files.LastError(), err::SharingViolation);
+    CHECK(!files.MoveFile(held, held + ".old"));
+    CHECK_EQ(files.LastError(), err::SharingViolation);
+    CHECK(!files.CopyFile(dir + "\\other", held, IfExists::Overwrite));
+    CHECK_EQ(files.LastError(), err::SharingViolation);
+    CHECK(!files.WriteFile(held, "x"));
+    // Readers may come, and the held handle reads the bytes in pieces to the end.
+    CHECK_EQ(files.ReadFile(held).value_or(""), bytes);
+    platform::ScopedHeldFile second(files, files.OpenHeld(held));
+    CHECK(static_cast<bool>(second));
+    second.Reset();
+    std::string read;
+    for (int piece = 0; piece < 1000; ++piece) {
+        const std::optional<std::string> chunk = files.ReadHeld(holding.Get(), 4096);
+        CHECK(chunk.has_value());
+        if (!chunk || chunk->empty()) break;
+        read += *chunk;
+    }
+    CHECK_EQ(read.size(), bytes.size());
+    CHECK(read == bytes);
+
+    // A program starts from the held file.
+    auto& processes = system.processes;
+    const std::string line = "\"" + held + "\" --child idle \"" + dir + "\" held";
+    std::optional<platform::StartedProcess> started = processes.CreateProcess(line, "");
+    CHECK(started.has_value());
+    if (started) {
+        platform::ScopedProcess process(processes, started->process);
+        CHECK_EQ(processes.GetImagePath(process.Get(), 260).value_or("none"), held);
+        (void)processes.TerminateProcess(process.Get(), 0);
+        CHECK(processes.WaitForProcess(process.Get(), 5000) == platform::WaitResult::Signaled);
+    }
+    holding.Reset();
+    CHECK(files.CopyFile(dir + "\\other", held, IfExists::Overwrite));
+}
+
+// A file that another handle holds without sharing cannot be held.
+CONTRACT_TEST(FileSystem, AFileHeldWithoutSharingCannotBeHeld) {
+    FileSystem& files = backend.System().files;
+    const std::string locked = backend.Scratch() + "\\locked";
+    CHECK(files.WriteFile(locked, "data"));
+    std::uintptr_t hold = backend.Locks().Hold(locked, InUse::RefuseDeleteAndRename);
+    CHECK(hold != 0);
+    CHECK_EQ(files.OpenHeld(locked), platform::HeldFileHandle{0});
+    CHECK_EQ(files.LastError(), err::SharingViolation);
+    backend.Locks().Release(hold);
+    platform::ScopedHeldFile holding(files, files.OpenHeld(locked));
+    CHECK(static_cast<bool>(holding));
+}
+
 CONTRACT_TEST(FileSystem, SearchesUseWindowsWildcards) {
     FileSystem& files = backend.System().files;
     const std::string dir = backend.Scratch();

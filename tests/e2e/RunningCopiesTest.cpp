@@ -331,9 +331,9 @@ TEST_P(NoMainWindowTest, TheCopyHearsNothingAndIsEnded) {
 INSTANTIATE_TEST_SUITE_P(Wine, NoMainWindowTest, testing::Values("owned", "tool", "lower"),
                          [](const testing::TestParamInfo<const char*>& param) { return param.param; });
 
-// The wait for the list mutex has no limit: a copy that holds it for a few
-// seconds holds the setup up that long, and then the setup goes on, finds
-// the copy and closes it.
+// A copy that holds the list mutex for a few seconds, well within the
+// setup's limit, holds the setup up that long, and then the setup goes on,
+// finds the copy and closes it.
 TEST(ListMutexTest, TheSetupWaitsForACopyThatHoldsTheList) {
     WinePrefix prefix(Arch::Win32, Screen::Xvfb);
     ASSERT_NO_FATAL_FAILURE(PrepareLooseCopy(prefix));
@@ -351,6 +351,122 @@ TEST(ListMutexTest, TheSetupWaitsForACopyThatHoldsTheList) {
     for (const auto& [id, running] : Probe(prefix).ids) EXPECT_FALSE(running && id == copy) << id;
     EXPECT_EQ(CheckProductFiles(prefix, DefaultInstallDir(Arch::Win32), kVariant, Arch::Win32), "");
 }
+
+// A copy that holds the list mutex for longer than the 30 seconds that a
+// run waits for it: the copies cannot be found, so the setup and the
+// uninstaller stop after the wait, before they change anything, and end
+// with exit code 6; a run that is not silent says why.
+struct ListBusyCase {
+    const char* name;
+    bool uninstall;
+    bool silent;
+};
+
+void PrintTo(const ListBusyCase& c, std::ostream* out) { *out << c.name; }
+
+class ListBusyTest : public testing::TestWithParam<std::tuple<ListBusyCase, Arch>> {};
+
+TEST_P(ListBusyTest, TheRunStopsAfterTheWaitWithExitCodeSix) {
+    const auto& [c, arch] = GetParam();
+    WinePrefix prefix(arch, Screen::Xvfb);
+    ASSERT_NO_FATAL_FAILURE(PrepareLooseCopy(prefix));
+    const std::string installDir = DefaultInstallDir(arch);
+    if (c.uninstall) {
+        RunResult installed = prefix.Run(kSetupExe, {"-s"}, kSetupSeconds);
+        ASSERT_EQ(installed.exitCode, 0) << Describe(installed);
+    }
+    const std::string program = c.uninstall ? installDir + "\\OrvUnInst.exe" : kSetupExe;
+    const std::string copy = RunningCopies(prefix).Start(kLooseCopy, {{"LUMAPP6_HOLD_LIST", "55"}}, " hold ");
+
+    const auto started = std::chrono::steady_clock::now();
+    int exitCode = -1;
+    std::vector<DriverWindow> boxes;
+    if (c.silent) {
+        RunResult run = prefix.Run(program, {"-s"}, 60);
+        EXPECT_FALSE(run.timedOut) << Describe(run);
+        exitCode = run.exitCode;
+    } else {
+        std::vector<std::string> steps = {"wait:Lumetra Setup", "answer:ok"};
+        if (c.uninstall) steps.insert(steps.begin(), {"wait:Lumetra Setup", "answer:yes"});
+        GuiRun run = prefix.RunWithDriver(program, {}, steps, 60);
+        EXPECT_EQ(run.driver.exitCode, 0) << run.driver.output << run.program.output;
+        exitCode = run.program.exitCode;
+        boxes = ParseDriverOutput(run.driver.output);
+    }
+    const auto seconds = std::chrono::duration<double>(std::chrono::steady_clock::now() - started).count();
+
+    EXPECT_EQ(exitCode, 6);
+    EXPECT_GE(seconds, 29.0);
+    EXPECT_LT(seconds, 50.0);
+    if (!c.silent) {
+        ASSERT_FALSE(boxes.empty());
+        const DriverWindow& box = boxes.back();
+        EXPECT_EQ(Text(&box),
+                  "Lumetra Setup cannot find out which copies of Lumetra are running, because another program keeps "
+                  "their list locked. Nothing has been changed.\n\nPlease close every copy of Lumetra, then run this "
+                  "program again.");
+        EXPECT_EQ(box.icon, "hand");
+        EXPECT_EQ(box.title, "Lumetra Setup");
+    }
+    // Nothing was changed, and the copy was left alone.
+    EXPECT_EQ(prefix.Exists(installDir + "\\LumApp6.exe"), c.uninstall);
+    EXPECT_EQ(prefix.Exists(installDir + "\\OrvUnInst.exe"), c.uninstall);
+    const auto lines = TraceByCopy(prefix).at(copy);
+    EXPECT_EQ(std::find(lines.begin(), lines.end(), "close wparam=1001 lparam=0"), lines.end())
+        << prefix.ReadFile(kTrace).value_or("");
+}
+
+const ListBusyCase kListBusyCases[] = {
+    {"Setup", false, false},
+    {"SilentUninstaller", true, true},
+};
+
+INSTANTIATE_TEST_SUITE_P(Wine, ListBusyTest,
+                         testing::Combine(testing::ValuesIn(kListBusyCases), testing::Values(Arch::Win32, Arch::Win64)),
+                         [](const testing::TestParamInfo<std::tuple<ListBusyCase, Arch>>& param) {
+                             return std::string(std::get<0>(param.param).name) + "_" +
+                                    ArchName(std::get<1>(param.param));
+                         });
+
+// A program that is no copy of the product survives an uninstallation,
+// though it stands in the list and shows a "Lumetra 6" window: here the
+// test product under another name, as an editor showing "Lumetra notes.txt"
+// would stand there once an ended copy's id has passed to it. It hears no
+// close request and keeps running.
+class UnrelatedProcessTest : public testing::TestWithParam<Arch> {};
+
+TEST_P(UnrelatedProcessTest, SurvivesAnUninstallation) {
+    const Arch arch = GetParam();
+    WinePrefix prefix(arch, Screen::Xvfb);
+    ASSERT_NO_FATAL_FAILURE(PrepareTools(prefix));
+    ASSERT_TRUE(CopySample(prefix, kVariant, kSetupFolder));
+    RunResult installed = prefix.Run(kSetupExe, {"-s"}, kSetupSeconds);
+    ASSERT_EQ(installed.exitCode, 0) << Describe(installed);
+    const std::string installDir = DefaultInstallDir(arch);
+    const std::string notes = "C:\\Tools\\notes.exe";
+    ASSERT_TRUE(prefix.CopyIn(SampleFolder(kVariant) + "/LumApp6.exe", notes));
+    const std::string other = RunningCopies(prefix).Start(notes);
+
+    RunResult first = prefix.Run(installDir + "\\OrvUnInst.exe", {"-s"}, 60);
+    EXPECT_FALSE(first.timedOut) << Describe(first);
+    EXPECT_EQ(first.exitCode, 0) << Describe(first);
+    // The second stage removes the product while the other program runs on.
+    for (int i = 0; i < 150 && prefix.Exists(installDir + "\\LumApp6.exe"); ++i) {
+        std::this_thread::sleep_for(std::chrono::milliseconds(200));
+    }
+    EXPECT_FALSE(prefix.Exists(installDir + "\\LumApp6.exe"));
+
+    const auto lines = TraceByCopy(prefix).at(other);
+    EXPECT_EQ(std::find(lines.begin(), lines.end(), "close wparam=1001 lparam=0"), lines.end())
+        << prefix.ReadFile(kTrace).value_or("");
+    const Probed probed = Probe(prefix);
+    const bool running = std::any_of(probed.ids.begin(), probed.ids.end(),
+                                     [&](const auto& entry) { return entry.first == other && entry.second; });
+    EXPECT_TRUE(running) << probed.output;
+}
+
+INSTANTIATE_TEST_SUITE_P(Wine, UnrelatedProcessTest, testing::Values(Arch::Win32, Arch::Win64),
+                         [](const testing::TestParamInfo<Arch>& param) { return ArchName(param.param); });
 
 }  // namespace
 }  // namespace e2e::install

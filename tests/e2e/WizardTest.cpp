@@ -240,6 +240,37 @@ TEST(WizardBrowseTest, ChoosesTheDestinationAsTheRulesSay) {
     EXPECT_TRUE(prefix.Exists("C:\\Tools\\tool.txt"));
 }
 
+// A manifest entry that reaches outside the setup folder is refused, so the
+// installation is incomplete: the finished page says so instead of claiming
+// success, and the setup ends with exit code 2, as a silent run does.
+TEST(WizardIncompleteTest, TheFinishedPageSaysSoAndTheExitCodeIsTwo) {
+    WinePrefix prefix(Arch::Win32, Screen::Xvfb);
+    ASSERT_TRUE(CopySample(prefix, kVariant, kSetupFolder)) << "build the win32 preset first";
+    const std::string manifest = kSetupFolder + "\\OrvUnInst.log";
+    ASSERT_TRUE(prefix.WriteFile(manifest, prefix.ReadFile(manifest).value_or("") + "File Copy: ..\\outside.txt\r\n"));
+    const std::string installDir = DefaultInstallDir(Arch::Win32);
+
+    Script script;
+    script.Look("wait:" + kFrameTitle, "welcome");
+    script.Do("press:1").Look("wait:" + kAgreementTitle, "agreement");
+    script.Do("press:1").Look("waittext:1013:" + installDir, "destination");
+    script.Do("press:1").Look("waittext:1000:Lumetra 6", "options");
+    script.Do("press:1").Look("waittext:1010:You are now ready to install Lumetra.", "ready");
+    script.Do("press:1").Look("waittext:1:&Finish >", "finished");
+    script.Do("answer:1");
+
+    GuiRun run = prefix.RunWithDriver(kSetupExe, {}, script.Steps(), 60);
+    ASSERT_EQ(run.driver.exitCode, 0) << run.driver.output;
+    EXPECT_EQ(run.program.exitCode, 2) << Describe(run.program);
+    const Looks looks(script, run);
+    const DriverWindow& finished = looks["finished"];
+    EXPECT_EQ(TextOf(finished, 1010),
+              "Lumetra 6 could not be installed completely. Some of its files or settings are missing.");
+    EXPECT_EQ(TextOf(finished, 1011),
+              "Press the Finish button to exit this installation, then run this setup program again to complete it.");
+    EXPECT_TRUE(prefix.Exists(installDir + "\\LumApp6.exe"));
+}
+
 // A confirmed cancel on each page leaves the prefix as it was.
 class WizardCancelTest : public testing::TestWithParam<int> {};
 

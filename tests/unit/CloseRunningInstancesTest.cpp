@@ -8,10 +8,13 @@
 #include "instances/CloseRunningInstances.h"
 #include "res/ResourceIds.h"
 #include "res/ResourceTables.h"
+#include "app/SetupApp.h"
 #include "tests/unit/InstanceFixtures.h"
+#include "tests/unit/UninstallFixtures.h"
 
 namespace {
 
+using instances::Closing;
 using instances::COXInstanceManager;
 using instances_test::Programs;
 using instances_test::RawList;
@@ -34,7 +37,7 @@ class CloseRunningInstancesTest : public testing::Test {
 protected:
     // The setup joins the list, as it does while it loads, and closes the
     // copies it finds.
-    bool Close(bool installMode, const std::vector<std::string>& arguments) {
+    instances::Closing Close(bool installMode, const std::vector<std::string>& arguments) {
         if (!list) list = std::make_unique<COXInstanceManager>(setup);
         return instances::CloseRunningInstances(setup, *list, installMode, arguments, kTitle);
     }
@@ -55,7 +58,7 @@ protected:
 };
 
 TEST_F(CloseRunningInstancesTest, AloneAsksNothingAndClosesNothing) {
-    EXPECT_TRUE(Close(true, kInstall));
+    EXPECT_EQ(Close(true, kInstall), Closing::GoOn);
     EXPECT_TRUE(machine.ui.Shown().empty());
     EXPECT_EQ(machine.kernel.Find(machine.FirstProcessId())->exitCode, std::nullopt);
 }
@@ -70,7 +73,7 @@ TEST_F(CloseRunningInstancesTest, AsksAboutOneCopyOrAboutSeveralByNumber) {
         COXInstanceManager setupList(local.System());
         local.ui.Answer(platform::answer::Yes);
 
-        EXPECT_TRUE(instances::CloseRunningInstances(local.System(), setupList, true, kInstall, kTitle));
+        EXPECT_EQ(instances::CloseRunningInstances(local.System(), setupList, true, kInstall, kTitle), Closing::GoOn);
         ASSERT_EQ(local.ui.Shown().size(), 1u);
         const auto& box = local.ui.Shown()[0];
         EXPECT_EQ(box.text, copies == 1 ? kOneCopy : kThreeCopies);
@@ -84,7 +87,7 @@ TEST_F(CloseRunningInstancesTest, NoLeavesEveryCopyRunningAndSaysWhy) {
     const auto q = programs.StartCopy();
     machine.ui.Answer(platform::answer::No);
 
-    EXPECT_FALSE(Close(true, kInstall));
+    EXPECT_EQ(Close(true, kInstall), Closing::Declined);
 
     ASSERT_EQ(machine.ui.Shown().size(), 2u);
     EXPECT_EQ(machine.ui.Shown()[1].text, kAborted);
@@ -104,7 +107,7 @@ TEST_F(CloseRunningInstancesTest, YesClosesAndEndsEachCopy) {
     machine.ui.Answer(platform::answer::Yes);
     const std::uint64_t before = machine.kernel.clock;
 
-    EXPECT_TRUE(Close(true, kInstall));
+    EXPECT_EQ(Close(true, kInstall), Closing::GoOn);
 
     for (const auto id : {p, q}) {
         EXPECT_EQ(programs.Posted(id).back(), kCloseRequest);
@@ -141,7 +144,7 @@ TEST_P(QuestionTest, IsAskedUnlessSuppressed) {
     const auto p = programs.StartCopy();
     machine.ui.Answer(platform::answer::Yes);
 
-    EXPECT_TRUE(Close(c.installMode, c.arguments));
+    EXPECT_EQ(Close(c.installMode, c.arguments), Closing::GoOn);
 
     EXPECT_EQ(machine.ui.Shown().size(), c.asks ? 1u : 0u);
     EXPECT_EQ(programs.Posted(p).back(), kCloseRequest);
@@ -158,7 +161,7 @@ TEST_F(CloseRunningInstancesTest, ACopyListedAfterTheSetupKeepsRunning) {
     list = std::make_unique<COXInstanceManager>(setup);
     const auto r = programs.StartCopy();
 
-    EXPECT_TRUE(Close(false, kUninstall));
+    EXPECT_EQ(Close(false, kUninstall), Closing::GoOn);
 
     EXPECT_FALSE(Running(p));
     EXPECT_TRUE(Running(r));
@@ -175,7 +178,7 @@ TEST_F(CloseRunningInstancesTest, ACopyWithoutMainWindowIsEndedWithoutRequest) {
         const auto p = others.StartCopy(title);
         COXInstanceManager setupList(local.System());
 
-        EXPECT_TRUE(instances::CloseRunningInstances(local.System(), setupList, false, kUninstall, kTitle));
+        EXPECT_EQ(instances::CloseRunningInstances(local.System(), setupList, false, kUninstall, kTitle), Closing::GoOn);
 
         EXPECT_EQ(local.kernel.Find(p)->exitCode, 0u);
         if (*title != '\0') {
@@ -193,7 +196,7 @@ TEST_F(CloseRunningInstancesTest, ACopyThatCannotBeOpenedGetsTheRequestOnly) {
     // Counting opens P, then Q; the walk opens P again: that one fails.
     machine.faults.FailCall("OpenProcess", 3);
 
-    EXPECT_TRUE(Close(false, kUninstall));
+    EXPECT_EQ(Close(false, kUninstall), Closing::GoOn);
 
     EXPECT_EQ(programs.Posted(p).back(), kCloseRequest);
     EXPECT_TRUE(Running(p));
@@ -230,7 +233,7 @@ TEST_F(CloseRunningInstancesTest, AListShorterThanTheCountEndsTheWalk) {
                             ui,             setup.shell,   setup.modules,   setup.processes, setup.kernel,
                             setup.windows,  setup.dialogs};
 
-    EXPECT_TRUE(instances::CloseRunningInstances(asking, *list, true, kInstall, kTitle));
+    EXPECT_EQ(instances::CloseRunningInstances(asking, *list, true, kInstall, kTitle), Closing::GoOn);
 
     EXPECT_EQ(ExitCode(p), 0u);
     EXPECT_EQ(programs.Posted(p).back(), kCloseRequest);
@@ -250,7 +253,7 @@ TEST_F(CloseRunningInstancesTest, StaleEntriesAreNeitherCountedNorEnded) {
     ASSERT_EQ(raw.Ids(), (std::vector<platform::ProcessId>{crashed, p, machine.FirstProcessId(), editor}));
     machine.ui.Answer(platform::answer::Yes);
 
-    EXPECT_TRUE(Close(true, kInstall));
+    EXPECT_EQ(Close(true, kInstall), Closing::GoOn);
 
     EXPECT_EQ(Shown(), std::vector<std::string>{kOneCopy});
     EXPECT_EQ(ExitCode(p), 0u);
@@ -267,24 +270,64 @@ TEST_F(CloseRunningInstancesTest, OnlyStaleEntriesAskNothing) {
     programs.Crash(crashed);
     programs.Leave(left);
     ASSERT_EQ(RawList(setup.kernel).Ids(), (std::vector<platform::ProcessId>{crashed, machine.FirstProcessId()}));
-    EXPECT_TRUE(Close(true, kInstall));
+    EXPECT_EQ(Close(true, kInstall), Closing::GoOn);
     EXPECT_TRUE(machine.ui.Shown().empty());
 }
 
-// Another run of the setup, its wizard or message box open, is listed like
-// a copy and closed like one; a setup run without a window is no copy.
-TEST_F(CloseRunningInstancesTest, AnotherSetupRunWithItsWindowIsClosedLikeACopy) {
-    const auto other = programs.StartCopy("Lumetra Setup", "C:\\Downloads\\Lumetra6\\setup.exe");
-    const auto silent = programs.StartCopy("", "C:\\Temp\\setup.exe");
+// What a listed process runs from decides whether it is a copy; a title
+// beginning with "Lumetra" never does. Ids of ended copies pass to other
+// programs, so an editor showing "Lumetra notes.txt" can stand in the list.
+struct ListedProcessCase {
+    const char* name;
+    const char* image;
+    const char* title;  // "" for no window
+    bool closed;
+};
+
+const ListedProcessCase kListedProcesses[] = {
+    {"TheProduct", "C:\\Program Files\\Lumetra 6\\LumApp6.exe", "Lumetra 6 - Drawing.lum", true},
+    {"TheProductInOtherCase", "C:\\Apps\\LUMAPP6.EXE", "Lumetra 6", true},
+    {"TheProductWithoutWindow", "C:\\Apps\\LumApp6.exe", "", true},
+    {"AnEditorShowingALumetraFile", "C:\\Windows\\notepad.exe", "Lumetra notes.txt - Notepad", false},
+    {"AnEditorTitledLikeTheProduct", "C:\\Windows\\notepad.exe", "Lumetra 6", false},
+    {"ANameEndingLikeTheProducts", "C:\\Apps\\MyLumApp6.exe", "Lumetra 6", false},
+    {"AnotherRunOfThisSetup", "C:\\Users\\me\\Downloads\\setup.exe", "Lumetra Setup", true},
+    {"AnotherRunOfThisSetupWithoutWindow", "C:\\Temp\\setup.exe", "", false},
+    {"TheInstalledUninstaller", "C:\\Program Files\\Lumetra 6\\OrvUnInst.exe", "Lumetra Setup", true},
+    {"AnotherVendorsInstaller", "C:\\Temp\\install.exe", "Lumetra Setup", false},
+};
+
+void PrintTo(const ListedProcessCase& c, std::ostream* out) { *out << c.name; }
+
+class ListedProcessTest : public CloseRunningInstancesTest, public testing::WithParamInterface<ListedProcessCase> {};
+
+TEST_P(ListedProcessTest, IsClosedOnlyWhenItRunsTheProductOrThisProgram) {
+    const ListedProcessCase& c = GetParam();
+    machine.env.SetProgram(kInstall[0]);
+    const auto listed = programs.StartCopy(c.title, c.image);
     machine.ui.Answer(platform::answer::Yes);
 
-    EXPECT_TRUE(Close(true, kInstall));
-
-    EXPECT_EQ(Shown(), std::vector<std::string>{kOneCopy});
-    EXPECT_EQ(programs.Posted(other).back(), kCloseRequest);
-    EXPECT_EQ(ExitCode(other), 0u);
-    EXPECT_TRUE(Running(silent));
+    for (const bool installMode : {false, true}) {
+        SCOPED_TRACE(installMode ? "install" : "uninstall");
+        EXPECT_EQ(Close(installMode, installMode ? kInstall : kUninstall), Closing::GoOn);
+        if (!c.closed) {
+            EXPECT_TRUE(Running(listed));
+            EXPECT_TRUE(machine.ui.Shown().empty());
+            if (*c.title != '\0') {
+                EXPECT_EQ(programs.Received(listed, kCloseRequest), 0u);
+            }
+        }
+    }
+    if (c.closed) {
+        EXPECT_EQ(ExitCode(listed), 0u);
+        if (*c.title != '\0') {
+            EXPECT_EQ(programs.Received(listed, kCloseRequest), 1u);
+        }
+    }
 }
+
+INSTANTIATE_TEST_SUITE_P(Images, ListedProcessTest, testing::ValuesIn(kListedProcesses),
+                         [](const testing::TestParamInfo<ListedProcessCase>& param) { return param.param.name; });
 
 // Ended copies take a while to go under a real Windows, and one may keep
 // its files mapped meanwhile. The setup waits for their ends before files
@@ -351,7 +394,7 @@ TEST_F(CloseRunningInstancesTest, EndedCopiesAreWaitedForUpToFiveSeconds) {
         COXInstanceManager setupList(system);
         const std::uint64_t before = local.kernel.clock;
 
-        EXPECT_TRUE(instances::CloseRunningInstances(system, setupList, false, kUninstall, kTitle));
+        EXPECT_EQ(instances::CloseRunningInstances(system, setupList, false, kUninstall, kTitle), Closing::GoOn);
 
         EXPECT_FALSE(local.kernel.IsRunning(p));
         EXPECT_EQ(slow.Looks(), c.looks);
@@ -363,9 +406,61 @@ TEST_F(CloseRunningInstancesTest, AnUnreadableListClosesNothing) {
     const auto p = programs.StartCopy();
     list = std::make_unique<COXInstanceManager>(setup);
     machine.faults.FailCall("MapViewOfFile", 1);
-    EXPECT_TRUE(Close(true, kInstall));
+    EXPECT_EQ(Close(true, kInstall), Closing::GoOn);
     EXPECT_TRUE(machine.ui.Shown().empty());
     EXPECT_TRUE(Running(p));
+}
+
+// A copy that hung while it holds the list mutex: the copies cannot be
+// found, so neither the setup nor the uninstaller may touch anything. Each
+// waits 30 seconds in all, says why it stops unless silent, and ends with
+// kExitListBusy; the machine and the hung copy stay as they were.
+struct ListBusyCase {
+    const char* name;
+    std::string program;
+    const char* arguments;
+    bool silent;
+    bool confirms;  // the uninstall confirmation comes first
+};
+
+TEST(ListBusy, TheSetupAndTheUninstallerStopAfterTheWaitAndSayWhy) {
+    const ListBusyCase cases[] = {
+        {"setup", std::string(fixtures::kSetupFolder) + "\\setup.exe", "", false, false},
+        {"silent setup", std::string(fixtures::kSetupFolder) + "\\setup.exe", " -s", true, false},
+        {"uninstaller", std::string(fixtures::kInstallDir) + "\\OrvUnInst.exe", "", false, true},
+        {"silent uninstaller", std::string(fixtures::kInstallDir) + "\\OrvUnInst.exe", " -s", true, false},
+    };
+    for (const ListBusyCase& c : cases) {
+        SCOPED_TRACE(c.name);
+        fixtures::InstalledMachine run;
+        run.m.files.AddFile(std::string(fixtures::kSetupFolder) + "\\setup.exe", "MZ the setup");
+        Programs copies(run.m);
+        const auto hung = copies.StartCopy();
+        copies.HoldList(hung);
+        const std::string before = run.Snapshot();
+        const auto started = run.m.StartProcess("\"" + c.program + "\"" + c.arguments);
+        ASSERT_TRUE(started);
+        if (c.confirms) run.m.ui.Answer(platform::answer::Yes);
+        const std::uint64_t clock = run.m.kernel.clock;
+
+        EXPECT_EQ(run.m.Run(*started, [](platform::System& system) { return app::RunSetupProcess(system); }),
+                  static_cast<std::uint32_t>(instances::kExitListBusy));
+
+        EXPECT_EQ(run.m.kernel.clock - clock, instances::kListWaitMs);
+        std::vector<std::string> shown;
+        for (const auto& box : run.m.ui.Shown()) shown.push_back(box.text);
+        if (!c.silent) {
+            ASSERT_FALSE(shown.empty());
+            EXPECT_EQ(shown.back(), TableText(IDS_LIST_BUSY));
+            EXPECT_EQ(run.m.ui.Shown().back().title, kTitle);
+            EXPECT_EQ(run.m.ui.Shown().back().flags, 0x10u);
+        } else {
+            EXPECT_TRUE(shown.empty());
+        }
+        EXPECT_EQ(run.Snapshot(), before);
+        EXPECT_TRUE(run.m.kernel.IsRunning(hung));
+        EXPECT_EQ(run.m.kernel.Processes().size(), 3u);  // nothing else was started
+    }
 }
 
 }  // namespace

@@ -202,6 +202,35 @@ TEST_F(FileDeploymentTest, APatternBelowASubFolderNeedsThatFolderInTheDestinatio
     EXPECT_EQ(install::CopyMatchingFiles(system, "data\\*.dat", kInstallDir, kSourceDir), 2);
 }
 
+// A pattern's sub-folder ends at its last "\\" or "/" alike, for every tag
+// that copies: the file comes from that sub-folder of the setup folder, never
+// from the top, and goes to the same sub-folder of the installation.
+TEST_F(FileDeploymentTest, APatternSplitsAtASlashAsAtABackslashForEveryCopyTag) {
+    for (const char* tag : {"File Copy: ", "File Copy x64: ", "File Copy ind: "}) {
+        for (const char* pattern : {"sub\\a.dll", "sub/a.dll", "sub/*.dll", "sub\\deep/a.dll", "sub/deep\\a.dll"}) {
+            SCOPED_TRACE(std::string(tag) + pattern);
+            sim::Machine fresh;
+            fresh.env.SetWow64(true);
+            product::SetupState run = state;
+            product::ResolveIsWow64Process(run, fresh.env);
+            const bool deep = std::string(pattern).find("deep") != std::string::npos;
+            const std::string folder = deep ? "sub\\deep\\" : "sub\\";
+            fresh.files.AddFile(Source("a.dll"), "the top's");
+            fresh.files.AddFile(Source("sub\\a.dll"), "sub's");
+            fresh.files.AddFile(Source("sub\\deep\\a.dll"), "deep's");
+            fresh.files.AddFile(kManifest, "File Copy: LumApp6.exe\nMake Dir: sub\nMake Dir: sub\\deep\n" +
+                                               std::string(tag) + pattern + "\n");
+            fresh.files.AddFile(Source("LumApp6.exe"), "exe");
+
+            EXPECT_TRUE(install::DeployManifest(fresh.System(), run, kManifest)) << fresh.files.Dump();
+
+            EXPECT_EQ(fresh.files.FileText(Installed(folder + "a.dll")), deep ? "deep's" : "sub's");
+            EXPECT_FALSE(fresh.files.Exists(Installed("a.dll")));
+            EXPECT_EQ(fresh.files.FileText(Installed("sub\\deep\\a.dll")).has_value(), deep);
+        }
+    }
+}
+
 TEST_F(FileDeploymentTest, TheDestinationIsCreatedWithItsParentsAsSpelledByTheCaller) {
     struct Case {
         const char* destination;

@@ -115,10 +115,11 @@ struct DriverRun {
     // The driver's value when it returned; a run that ends the process
     // leaves its end in outcome.
     int Run() {
-        outcome = install::RunInstallDriver(m.System(), state, [this] {
+        outcome = install::RunInstallDriver(m.System(), state, [this]() -> std::optional<install::Installation> {
             ++wizardRuns;
-            if (installInWizard) install::InstallProduct(m.System(), state);
-            return wizardResult;
+            if (!wizardResult) return std::nullopt;
+            if (installInWizard) return install::InstallProduct(m.System(), state);
+            return install::Installation::Complete;
         });
         return outcome.value;
     }

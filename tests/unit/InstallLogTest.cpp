@@ -373,11 +373,17 @@ TEST_F(InstallLogTest, TheFolderMayEndInASeparatorAndThePatternNameASubFolder) {
         {std::string(kInstallDir) + "/", "a.txt"},
         {"C:\\Program Files\\Orvane", "Lumetra 6\\a.txt"},
         {"C:\\Program Files\\Orvane", "Lumetra 6\\*.txt"},
+        {"C:\\Program Files\\Orvane", "Lumetra 6/a.txt"},
+        {"C:\\Program Files\\Orvane", "Lumetra 6/*.txt"},
     };
+    // A file of the same name above the pattern's sub-folder is never the one deleted.
+    const std::string above = "C:\\Program Files\\Orvane\\a.txt";
+    machine.files.AddFile(above, "another program's");
     for (const auto& c : cases) {
         machine.files.AddFile(At("a.txt"), "x");
         EXPECT_EQ(product::DeleteMatchingFiles(system, c.pattern, c.folder), 1) << c.folder << " " << c.pattern;
         EXPECT_FALSE(Has(At("a.txt"))) << c.folder << " " << c.pattern;
+        EXPECT_TRUE(Has(above)) << c.folder << " " << c.pattern;
     }
     // An empty folder means the current folder, without a separator before the pattern.
     machine.files.AddFile(At("a.txt"), "x");

@@ -53,6 +53,13 @@ public:
     }
     // The copy leaves the list as at its normal end.
     void Leave(platform::ProcessId id) { lists_.erase(id); }
+    // The copy takes the list mutex and never lets it go, as one that hung
+    // inside a list operation.
+    void HoldList(platform::ProcessId id) {
+        platform::KernelObjects& kernel = machine_.Process(id).System().kernel;
+        const auto mutex = kernel.CreateMutex(kListMutexName);
+        EXPECT_EQ(kernel.WaitForMutex(mutex.handle, 0), platform::WaitResult::Signaled);
+    }
     // The copy ends without leaving the list (a crash, or a termination).
     void Crash(platform::ProcessId id) { machine_.kernel.EndProcess(id, 3); }
 

@@ -213,6 +213,35 @@ TEST_F(InstanceManagerTest, AnAbandonedListMutexCountsAsAcquired) {
     EXPECT_EQ(list.CountInstances(), 3);
 }
 
+// A copy that hung while it holds the list mutex, before this process
+// joins the list or after: the first wait ends after kListWaitMs; then the
+// list is busy, no operation (leaving the list included) waits again, and
+// the list stays as it was.
+TEST_F(InstanceManagerTest, AListHeldForEverIsWaitedForOnceAndThenBusy) {
+    for (const bool heldBeforeJoining : {true, false}) {
+        SCOPED_TRACE(heldBeforeJoining ? "held before joining" : "held after joining");
+        sim::Machine local;
+        Programs copies(local);
+        const auto p = copies.StartCopy();
+        if (heldBeforeJoining) copies.HoldList(p);
+        const std::uint64_t before = local.kernel.clock;
+        std::vector<platform::ProcessId> listed;
+        {
+            COXInstanceManager list(local.System());
+            listed = RawList(local.System().kernel).Ids();
+            if (!heldBeforeJoining) copies.HoldList(p);
+            EXPECT_EQ(list.CountInstances(), 0);
+            EXPECT_EQ(local.kernel.clock - before, instances::kListWaitMs);
+            EXPECT_TRUE(list.ListBusy());
+            std::vector<platform::ProcessId> ids;
+            EXPECT_FALSE(list.GetInstanceIds(ids));
+            EXPECT_FALSE(list.AddInstance(0x4242));
+        }
+        EXPECT_EQ(local.kernel.clock - before, instances::kListWaitMs);
+        EXPECT_EQ(RawList(local.System().kernel).Ids(), listed);
+    }
+}
+
 // Between the creation of the mapping and its reset, another process may
 // open the new mapping and register: the list mutex is held over that
 // window, so that process waits and its entry is never wiped by the reset.
@@ -365,7 +394,7 @@ TEST_P(SetupMembershipTest, FollowsTheEndOfTheProcess) {
     app::Handovers handovers;
     handovers.closeRunningInstances = [&](bool, const std::vector<std::string>&, const std::string&) {
         listedDuringStartUp = RawList(machine.Process(run).System().kernel).Ids();
-        return true;
+        return instances::Closing::GoOn;
     };
     handovers.runInstallDriver = [] { return product::Returned(1); };
     handovers.planRemoval = [] { return product::Returned(0); };

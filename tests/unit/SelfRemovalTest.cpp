@@ -102,7 +102,8 @@ TEST(RelaunchFromTemp, TheCopyInTheTemporaryFolderStartsWithTheArgumentsAndTheFi
 }
 
 TEST(RelaunchFromTemp, AFailedStepEndsWithItsExitCodeAndLeavesNoTemporaryFile) {
-    const char* failingCalls[] = {"GetTempPath", "GetTempFileName", "GetModuleFileName", "CopyFile", "CreateProcess"};
+    const char* failingCalls[] = {"GetTempPath", "GetTempFileName", "GetModuleFileName", "CopyFile",
+                                  "CreateFile",  "ReadFile",        "CreateProcess"};
     for (const char* call : failingCalls) {
         FirstStage run;
         run.m.faults.FailCall(call, 1);
@@ -117,6 +118,58 @@ TEST(RelaunchFromTemp, AFailedStepEndsWithItsExitCodeAndLeavesNoTemporaryFile) {
     run.m.env.SetProgram(longPath);
     EXPECT_EQ(uninstall::RelaunchFromTemp(run.system, run.state), product::EndNormally(uninstall::kRelaunchFailed));
     EXPECT_TRUE(run.TempFiles().empty());
+}
+
+// Another process of the same user swaps the temporary copy for a program
+// of its own, just after the copy or just before the start. Whatever runs
+// must be the uninstaller: the first swap is found and nothing starts; the
+// second is refused, because the copy is held from the check to the start.
+struct SwapCase {
+    const char* name;
+    const char* before;  // the call of the first stage that the swap comes just before
+    bool started;
+};
+
+TEST(RelaunchFromTemp, ACopySwappedBeforeTheStartIsNeverStarted) {
+    using Swap = bool (*)(platform::FileSystem&, const std::string&);
+    const std::pair<const char*, Swap> swaps[] = {
+        {"written over", [](platform::FileSystem& files, const std::string& copy) {
+             return files.WriteFile(copy, "MZ another program");
+         }},
+        {"deleted and made again", [](platform::FileSystem& files, const std::string& copy) {
+             return files.DeleteFile(copy) && files.WriteFile(copy, "MZ another program");
+         }},
+        {"renamed and made again", [](platform::FileSystem& files, const std::string& copy) {
+             return files.MoveFile(copy, copy + ".mine") && files.WriteFile(copy, "MZ another program");
+         }},
+    };
+    const SwapCase moments[] = {
+        {"after the copy", "CreateFile", false},
+        {"before the start", "CreateProcess", true},
+    };
+    for (const auto& [how, swap] : swaps) {
+        for (const SwapCase& moment : moments) {
+            SCOPED_TRACE(std::string(how) + " " + moment.name);
+            FirstStage run;
+            bool tried = false;
+            bool swapped = false;
+            run.m.faults.Interleave(moment.before, 1, [&] {
+                tried = true;
+                swapped = swap(run.m.files, kTempFolder + run.TempFiles().at(0));
+            });
+
+            const product::Outcome outcome = uninstall::RelaunchFromTemp(run.system, run.state);
+
+            EXPECT_TRUE(tried);
+            EXPECT_EQ(swapped, !moment.started);
+            EXPECT_EQ(outcome, moment.started ? product::EndAtOnce(0) : product::EndNormally(uninstall::kRelaunchFailed));
+            const std::vector<sim::ProcessInfo> processes = run.m.kernel.Processes();
+            EXPECT_EQ(processes.size(), moment.started ? 2u : 1u);
+            for (std::size_t i = 1; i < processes.size(); ++i) {
+                EXPECT_EQ(run.m.files.FileText(processes[i].imagePath), "MZ the uninstaller");
+            }
+        }
+    }
 }
 
 // --- The second stage ------------------------------------------------------------------------

@@ -22,7 +22,8 @@ struct Recorded {
     std::int32_t silentAtFinish = -1;
 };
 
-app::Handovers RecordingHandovers(Recorded& r, product::SetupState& state, bool closeResult = true,
+app::Handovers RecordingHandovers(Recorded& r, product::SetupState& state,
+                                  instances::Closing closeResult = instances::Closing::GoOn,
                                   int installResult = 0, product::Outcome planned = product::Returned(0),
                                   sim::Machine* machine = nullptr) {
     app::Handovers h;
@@ -163,7 +164,7 @@ TEST(StartUp, DeclinedRunningCopiesEndsWithTrueAndNoHandOver) {
     machine.env.SetProgram("C:\\Temp\\setup.exe");
     product::SetupState state;
     Recorded r;
-    app::CSetupApp application(machine.System(), state, RecordingHandovers(r, state, /*closeResult=*/false));
+    app::CSetupApp application(machine.System(), state, RecordingHandovers(r, state, instances::Closing::Declined));
 
     EXPECT_TRUE(application.InitInstance());
     EXPECT_EQ(r.closeCalls, 1);
@@ -176,7 +177,7 @@ TEST(StartUp, InstallDriverResultBecomesTheHookResult) {
         machine.env.SetProgram("C:\\Temp\\setup.exe");
         product::SetupState state;
         Recorded r;
-        app::CSetupApp application(machine.System(), state, RecordingHandovers(r, state, true, driverResult));
+        app::CSetupApp application(machine.System(), state, RecordingHandovers(r, state, instances::Closing::GoOn, driverResult));
         EXPECT_EQ(application.InitInstance(), driverResult != 0) << driverResult;
     }
 }
@@ -192,7 +193,7 @@ TEST(StartUp, ARefusedRemovalAsksNothingAndClosesNothing) {
         product::SetupState state;
         Recorded r;
         app::CSetupApp application(machine.System(), state,
-                                   RecordingHandovers(r, state, true, 0, product::EndNormally(4), &machine));
+                                   RecordingHandovers(r, state, instances::Closing::GoOn, 0, product::EndNormally(4), &machine));
         EXPECT_FALSE(application.InitInstance());
         EXPECT_EQ(application.RequestedEnd(), product::EndNormally(4));
         EXPECT_EQ(r.planCalls, 1);

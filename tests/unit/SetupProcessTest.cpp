@@ -37,7 +37,7 @@ app::Handovers EndingHandovers(platform::System& system, product::Outcome end) {
     auto probe = std::make_shared<CleanupProbe>(system);
     app::Handovers handovers;
     handovers.closeRunningInstances = [probe](bool, const std::vector<std::string>&, const std::string&) {
-        return true;
+        return instances::Closing::GoOn;
     };
     handovers.runInstallDriver = [probe, end] { return end; };
     handovers.planRemoval = [probe] { return product::Returned(0); };

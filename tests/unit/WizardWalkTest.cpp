@@ -9,6 +9,7 @@
 #include <vector>
 
 #include "app/Handovers.h"
+#include "install/InstallDriver.h"
 #include "platform/sim/Machine.h"
 #include "platform/sim/SimDialogs.h"
 #include "res/DialogStyles.h"
@@ -93,7 +94,7 @@ using Expect = std::function<void(WizardRun&)>;
 struct Walk {
     const char* name;
     Steps steps;
-    int result;                          // the install driver's: 0 installed, 1 not
+    int result;                          // the install driver's: 0 installed, 1 not, or the exit code it ends with
     std::vector<std::uint32_t> boxes;    // string numbers, in order
     Expect expect;                       // windows seen on the way are checked in the steps
 };
@@ -186,6 +187,23 @@ const Walk kWalks[] = {
          EXPECT_TRUE(r.StartedPrograms().empty());
          EXPECT_EQ(r.m.files.GetCurrentDirectory(), kDefaultDir);
      }},
+
+    // A full disk during the installation: the finished page says that the
+    // installation is incomplete, and the run ends as a silent one would.
+    {"an_incomplete_installation_is_no_success",
+     [](WizardRun& r, sim::SimDialogs& d) {
+         NextTo(d, 4);
+         d.Then([&r] { r.m.faults.FailCall("CopyFile", 1); });
+         d.Click(IDC_NEXT).Then([&r] {
+             EXPECT_EQ(r.Control(IDD_START, IDC_READY).text, Text(IDS_INSTALL_INCOMPLETE));
+             EXPECT_EQ(r.Control(IDD_START, IDC_READY_HINT).text, Text(IDS_INSTALL_INCOMPLETE_HINT));
+             EXPECT_EQ(r.FrameText(IDC_NEXT), "&Finish >");
+             EXPECT_TRUE(r.Visible(IDD_START, IDC_READY));
+             EXPECT_TRUE(r.Visible(IDD_START, IDC_READY_HINT));
+         });
+         d.Click(IDC_NEXT);
+     },
+     install::kExitIncomplete, {}, {}},
 
     {"finish_with_run_checked_starts_the_product",
      [](WizardRun&, sim::SimDialogs& d) {
