@@ -13,7 +13,6 @@
 
 #include "framework/Dialog.h"
 #include "install/InstallDriver.h"
-#include "install/InstallProcedure.h"
 #include "platform/System.h"
 #include "product/SetupState.h"
 

@@ -115,11 +115,11 @@ struct DriverRun {
     // The driver's value when it returned; a run that ends the process
     // leaves its end in outcome.
     int Run() {
-        outcome = install::RunInstallDriver(m.System(), state, [this]() -> std::optional<install::Installation> {
+        outcome = install::RunInstallDriver(m.System(), state, [this]() -> std::optional<product::Installation> {
             ++wizardRuns;
             if (!wizardResult) return std::nullopt;
             if (installInWizard) return install::InstallProduct(m.System(), state);
-            return install::Installation::Complete;
+            return product::Installation::Complete;
         });
         return outcome.value;
     }

@@ -38,7 +38,7 @@ struct SilentRun {
     // The process's exit code: what the driver asks to end with, or 0.
     int Run() {
         before = fixtures::TakeSnapshot(m);
-        outcome = install::RunInstallDriver(m.System(), state, [] { return std::optional<install::Installation>(); });
+        outcome = install::RunInstallDriver(m.System(), state, [] { return std::optional<product::Installation>(); });
         return outcome.ending == product::Ending::None ? 0 : outcome.value;
     }
     // Files and folders that changed, came or went outside the installation
