@@ -23,6 +23,7 @@ Handovers BindHandovers([[maybe_unused]] platform::System& system, [[maybe_unuse
         return install::RunInstallDriver(system, state,
                                          [&system, &state] { return wizard::RunSetupWizard(system, state); });
     };
+    handovers.planInstall = [&system, &state] { return install::PlanInstallation(system, state); };
     handovers.planRemoval = [&system, &state] { return uninstall::PlanRemoval(system, state); };
     handovers.relaunchFromTemp = [&system, &state] { return uninstall::RelaunchFromTemp(system, state); };
     handovers.finishRemoval = [&system, &state](const std::string& firstStagePath) {

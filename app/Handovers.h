@@ -25,6 +25,10 @@ struct Handovers {
     // it ended without installing; a damaged setup ends the process
     // normally with exit code 1.
     std::function<product::Outcome()> runInstallDriver;
+    // The installation's decision before it asks or closes anything:
+    // returns to go on, or ends the process normally (nothing changed) when
+    // its "-instdir" folder is one that no installation may take.
+    std::function<product::Outcome()> planInstall;
     // The uninstaller's decision before it asks or closes anything: returns
     // to go on, or ends the process normally (nothing changed) when its
     // folder is no installation that it may remove.

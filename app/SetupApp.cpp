@@ -67,15 +67,19 @@ bool CSetupApp::InitInstance() {
     // 4. Run mode.
     const bool installMode = IsInstallMode(system_.codePage, arguments, system_.env.ModuleFileName(platform::kPathBufferBytes));
 
-    // 5. Uninstall confirmation, asked only once the uninstaller has decided
-    // that it may remove its folder; a refusal changes nothing.
-    if (!installMode && EndsProcess(handovers_.planRemoval())) return false;
-    if (!installMode && !state_.silent && !ConfirmUninstall(title)) return false;
+    // 5. Each run mode decides what it may touch before it asks or closes
+    // anything: the installation its "-instdir" folder, the uninstaller its
+    // own folder. The uninstall confirmation follows; a refusal or a No
+    // changes nothing and ends with its own exit code.
+    if (EndsProcess(installMode ? handovers_.planInstall() : handovers_.planRemoval())) return false;
+    if (!installMode && !state_.silent && !ConfirmUninstall(title))
+        return !EndsProcess(product::EndNormally(product::kExitCancelled));
 
     // 6. Running copies of the product. When their list stays locked, the
     // copies cannot be found, so nothing may be touched.
     const instances::Closing closing = handovers_.closeRunningInstances(installMode, arguments, title);
-    if (closing == instances::Closing::Declined) return true;
+    if (closing == instances::Closing::Declined)
+        return EndsProcess(product::EndNormally(instances::kExitCopiesKeptOpen));
     if (closing == instances::Closing::ListBusy) {
         if (!state_.silent) TellListBusy(title);
         return !EndsProcess(product::EndNormally(instances::kExitListBusy));

@@ -12,6 +12,7 @@
 #include "product/InstallLog.h"
 #include "product/Paths.h"
 #include "product/Registration.h"
+#include "product/SystemFolders.h"
 #include "res/ResourceIds.h"
 #include "res/ResourceTables.h"
 
@@ -113,21 +114,23 @@ std::uint32_t VersionNumber(const product::ProductVersion& version) {
     return version.major * 1000000u + version.minor * 10000u + version.third * 100u + version.fourth;
 }
 
-std::string ApplyCommandLineOptions(platform::System& system, const std::vector<std::string>& arguments,
-                                    product::SetupState& state) {
+std::string InstallFolderArgument(platform::System& system, const std::vector<std::string>& arguments) {
     std::string folder;
-    for (std::size_t i = 1; i < arguments.size(); ++i) {
-        const std::string& argument = arguments[i];
-        if (argument == "-instdir" && i + 1 < arguments.size()) {
-            // The folder argument is examined as an option itself next.
-            folder = InstallFolderOption(system, arguments[i + 1]);
-            continue;
-        }
-        for (const auto& rule : kSwitches) {
-            if (platform::text::EqualsNoCase(argument, rule.name)) Apply(rule.effect, state);
-        }
+    for (std::size_t i = 1; i + 1 < arguments.size(); ++i) {
+        if (arguments[i] == "-instdir") folder = InstallFolderOption(system, arguments[i + 1]);
     }
     return folder;
+}
+
+std::string ApplyCommandLineOptions(platform::System& system, const std::vector<std::string>& arguments,
+                                    product::SetupState& state) {
+    // The folder argument is examined as an option itself too.
+    for (std::size_t i = 1; i < arguments.size(); ++i) {
+        for (const auto& rule : kSwitches) {
+            if (platform::text::EqualsNoCase(arguments[i], rule.name)) Apply(rule.effect, state);
+        }
+    }
+    return InstallFolderArgument(system, arguments);
 }
 
 std::string ReadHomePageQuery(platform::System& system, const std::string& path) {
@@ -155,6 +158,13 @@ product::Outcome ReportDamagedSetup(platform::System& system) {
     Ask(system, system.resources.LoadString(IDS_SETUP_DAMAGED, kMessageBufferSize), kErrorFlags);
     system.shell.OpenDocument(std::string(res::kMakerWebSite));
     return product::EndNormally(kExitDamagedSetup);
+}
+
+product::Outcome PlanInstallation(platform::System& system, const product::SetupState& state) {
+    const std::string folder = InstallFolderArgument(system, system.env.Arguments());
+    if (folder.empty() || !product::IsSystemFolder(system, folder)) return product::Returned(0);
+    if (!state.silent) Ask(system, system.resources.LoadString(IDS_SYSTEM_FOLDER, kMessageBufferSize), kErrorFlags);
+    return product::EndNormally(kExitSystemFolder);
 }
 
 product::Outcome RunInstallDriver(platform::System& system, product::SetupState& state, const RunWizard& runWizard) {
@@ -188,7 +198,7 @@ product::Outcome RunInstallDriver(platform::System& system, product::SetupState&
         if (state.silent || VersionNumber(installed) < VersionNumber(state.productVersion)) {
             state.upgrade = 1;
         } else if (!ConfirmReinstallOrDowngrade(system, installed, state.productVersion)) {
-            return product::Returned(1);
+            return product::EndNormally(product::kExitCancelled);
         }
         state.allUsers = ReadPreviousScope(system) ? 1 : 0;
         RecoverGroupName(system, state);
@@ -206,7 +216,7 @@ product::Outcome RunInstallDriver(platform::System& system, product::SetupState&
         installation = InstallProduct(system, state);
     } else {
         const std::optional<Installation> finished = runWizard();
-        if (!finished) return product::Returned(1);
+        if (!finished) return product::EndNormally(product::kExitCancelled);
         installation = *finished;
     }
 

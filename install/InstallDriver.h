@@ -22,15 +22,27 @@ namespace install {
 // manifest or a versioned product executable (nothing changed),
 // kExitIncomplete when the installation ran but is not complete (nothing
 // done is undone), kExitFolderTooLong when the "-instdir" folder cannot
-// hold the installation (nothing changed).
+// hold the installation (nothing changed), kExitSystemFolder when the
+// "-instdir" folder is one that no installation may take (a drive root, the
+// Windows folder or one below it, Program Files itself, the profiles folder
+// or a profile's own: product::IsSystemFolder; nothing changed), and
+// product::kExitCancelled when the user declined a version question or
+// cancelled the wizard (nothing installed).
 inline constexpr int kExitDamagedSetup = 1;
 inline constexpr int kExitIncomplete = 2;
 inline constexpr int kExitFolderTooLong = 3;
+inline constexpr int kExitSystemFolder = 7;
 
 
 // The four parts of a version as one number: major x 1000000 + minor x 10000
 // + third x 100 + fourth, in unsigned 32-bit arithmetic (wrapping).
 [[nodiscard]] std::uint32_t VersionNumber(const product::ProductVersion& version);
+
+// The "-instdir" folder of the arguments, made full against the current
+// folder: the last one given wins, and it is empty when none is given or it
+// names no existing folder (a file counts as missing). A folder too long to
+// hold the installation is returned unchecked (see product::InstallLogFitsIn).
+[[nodiscard]] std::string InstallFolderArgument(platform::System& system, const std::vector<std::string>& arguments);
 
 // Applies the command-line options after the program name to the state;
 // returns the "-instdir" folder, made full against the current folder
@@ -62,10 +74,17 @@ std::string ApplyCommandLineOptions(platform::System& system, const std::vector<
 // it, none when the wizard was cancelled.
 using RunWizard = std::function<std::optional<product::Installation>()>;
 
-// Returns 0 when a complete installation ran, 1 when the user declined a
-// question or cancelled the wizard. An incomplete installation, silent or
-// through the wizard, ends the process (normally) with kExitIncomplete, and
-// a damaged setup with kExitDamagedSetup.
+// The installing run's decision before anything is asked, closed or
+// written: an "-instdir" folder that no installation may take ends the
+// process normally with kExitSystemFolder, after a message unless the run is
+// silent; otherwise start-up goes on (Returned(0)).
+[[nodiscard]] product::Outcome PlanInstallation(platform::System& system, const product::SetupState& state);
+
+// Returns 0 when a complete installation ran. When the user declined a
+// question or cancelled the wizard, the process is to end normally with
+// product::kExitCancelled. An incomplete installation, silent or through the
+// wizard, ends the process (normally) with kExitIncomplete, and a damaged
+// setup with kExitDamagedSetup.
 [[nodiscard]] product::Outcome RunInstallDriver(platform::System& system, product::SetupState& state,
                                             const RunWizard& runWizard);
 

@@ -33,6 +33,9 @@ enum class Closing { GoOn, Declined, ListBusy };
 // The exit code of a setup or uninstaller that ends because the list of
 // running copies stayed locked: nothing was changed.
 inline constexpr int kExitListBusy = 6;
+// The exit code of a setup or uninstaller whose user declined to close the
+// running copies (Closing::Declined): nothing was changed.
+inline constexpr int kExitCopiesKeptOpen = 9;
 
 [[nodiscard]] Closing CloseRunningInstances(platform::System& system, COXInstanceManager& list, bool installMode,
                                          const std::vector<std::string>& arguments, const std::string& title);

@@ -24,6 +24,11 @@ struct Outcome {
 [[nodiscard]] constexpr Outcome EndNormally(int code) { return {Ending::Normally, code}; }
 [[nodiscard]] constexpr Outcome EndAtOnce(int code) { return {Ending::AtOnce, code}; }
 
+// The exit code of a run that the user ended before it changed anything:
+// No to the uninstall confirmation or to a version question, or the wizard
+// cancelled.
+inline constexpr int kExitCancelled = 8;
+
 // Whether an installation is complete: every manifest line that applies was
 // carried out (or its file registered for the next start), the product's
 // executable is in place, the install log was written whole (the manifest,

@@ -31,6 +31,7 @@
 #define IDS_INSTALL_INCOMPLETE 40      // finished page, line 1010, after an incomplete installation
 #define IDS_INSTALL_INCOMPLETE_HINT 41 // finished page, line 1011, after an incomplete installation
 #define IDS_LIST_BUSY 42               // the list of running copies stayed locked: the run ends
+#define IDS_SYSTEM_FOLDER 43           // the "-instdir" folder is a system or profile folder: the run ends
 #define IDS_HELP_SHORTCUT 101
 #define IDS_ABOUT_SHORTCUT 102
 #define IDS_UNINSTALL_SHORTCUT 104

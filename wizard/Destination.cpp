@@ -7,6 +7,7 @@
 #include "product/Paths.h"
 #include "product/Place.h"
 #include "product/Product.h"
+#include "product/SystemFolders.h"
 #include "res/ResourceIds.h"
 
 namespace wizard {
@@ -82,6 +83,7 @@ BrowsedFolder DecideBrowsedFolder(platform::System& system, const std::string& c
     std::string folder = chosen;
     if (NeedsProductFolder(system, folder)) folder = product::path::Join(system.codePage, folder, product::kProductFolderName);
     if (!product::InstallLogFitsIn(system.codePage, folder)) return {FolderChoice::Invalid, {}};
+    if (product::IsSystemFolder(system, folder)) return {FolderChoice::SystemFolder, {}};
     return {FolderChoice::Take, folder};
 }
 
@@ -89,7 +91,8 @@ std::uint32_t FolderChoiceMessage(FolderChoice choice) {
     switch (choice) {
         case FolderChoice::Take: return 0;
         case FolderChoice::OldVersion: return IDS_OLD_VERSION_FOLDER;
-        case FolderChoice::Invalid: return IDS_INVALID_FOLDER;
+        case FolderChoice::Invalid:
+        case FolderChoice::SystemFolder: return IDS_INVALID_FOLDER;
     }
     return IDS_INVALID_FOLDER;
 }

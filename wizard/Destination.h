@@ -25,6 +25,7 @@ enum class FolderChoice {
     Take,        // the folder becomes the destination
     OldVersion,  // it holds version 4 or 5: the destination stays
     Invalid,     // no existing folder, or too long for the installation: the destination stays
+    SystemFolder,  // a folder no installation may take (product::IsSystemFolder): the destination stays
 };
 
 struct BrowsedFolder {
@@ -36,7 +37,10 @@ struct BrowsedFolder {
 // folders still exist. A folder with other content, and a drive root always,
 // gets "Lumetra 6" below it; an empty folder or one with this version in it
 // is taken as it is. The result must leave room for the install log below
-// it within a 259-byte path.
+// it within a 259-byte path, and must be no system or profile folder (a
+// drive root, the Windows folder or one below it, Program Files itself, a
+// profile). The check is on the folder that would be taken, so a profile
+// with content gets its product folder below it and is taken.
 [[nodiscard]] BrowsedFolder DecideBrowsedFolder(platform::System& system, const std::string& chosen);
 
 // The string-table message for a folder that was not taken (0 when taken).

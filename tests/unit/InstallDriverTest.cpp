@@ -143,11 +143,12 @@ TEST(InstallDriver, FreshWizardRunUsesTheDefaultsAndOpensTheInstallScript) {
     EXPECT_EQ(run.m.shell.OpenedDocuments()[0], std::string(res::kMakerWebSite) + "/lmqx/InstScript.asp?a=1&b=2\n");
 }
 
-TEST(InstallDriver, CancelledWizardEndsWithOneAndOpensNothing) {
+TEST(InstallDriver, CancelledWizardEndsWithItsCodeAndOpensNothing) {
     DriverRun run;
     fixtures::AddSetupFolder(run.m, {6, 1, 0, 0});
     run.wizardResult = false;
-    EXPECT_EQ(run.Run(), 1);
+    run.Run();
+    EXPECT_EQ(run.outcome, product::EndNormally(product::kExitCancelled));
     EXPECT_TRUE(run.m.shell.OpenedDocuments().empty());
 }
 
@@ -194,7 +195,7 @@ TEST_P(VersionQuestion, IsAskedOnlyForTheSameOrANewerVersionAndNoLeavesAllAlone)
         EXPECT_EQ(run.state.installDir, "C:\\Apps\\L6");
         return;
     }
-    EXPECT_EQ(result, 1);
+    EXPECT_EQ(run.outcome, product::EndNormally(product::kExitCancelled));
     ASSERT_EQ(run.m.ui.Shown().size(), 1u);
     EXPECT_EQ(run.m.ui.Shown()[0].text, *c.question);
     EXPECT_EQ(run.m.ui.Shown()[0].flags, platform::mb::YesNo | platform::mb::IconQuestion);

@@ -397,6 +397,7 @@ TEST_P(SetupMembershipTest, FollowsTheEndOfTheProcess) {
         return instances::Closing::GoOn;
     };
     handovers.runInstallDriver = [] { return product::Returned(1); };
+    handovers.planInstall = [] { return product::Returned(0); };
     handovers.planRemoval = [] { return product::Returned(0); };
     handovers.relaunchFromTemp = [&] { return c.relaunch; };
     handovers.finishRemoval = [&](const std::string&) {

@@ -74,7 +74,7 @@ TEST(StringTable, HoldsExactlyTheProgramsNumbersInAscendingOrder) {
     std::vector<std::uint32_t> ids;
     for (const auto& entry : res::StringTable()) ids.push_back(entry.id);
     EXPECT_EQ(ids, (std::vector<std::uint32_t>{1, 2, 3, 4, 6, 7, 8, 9, 10, 11, 12, 13, 14, 15, 16, 17, 18, 19, 20, 21, 22,
-                                               23, 24, 30, 40, 41, 42, 101, 102, 104, 57344}));
+                                               23, 24, 30, 40, 41, 42, 43, 101, 102, 104, 57344}));
     EXPECT_EQ(res::FindString(5), nullptr);
     EXPECT_EQ(res::FindString(103), nullptr);
 }

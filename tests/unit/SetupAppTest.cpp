@@ -17,6 +17,7 @@ struct Recorded {
     int installCalls = 0;
     int relaunchCalls = 0;
     int planCalls = 0;
+    int planInstallCalls = 0;
     std::size_t boxesBeforePlan = 0;
     std::optional<std::string> finishPath;
     std::int32_t silentAtFinish = -1;
@@ -24,9 +25,14 @@ struct Recorded {
 
 app::Handovers RecordingHandovers(Recorded& r, product::SetupState& state,
                                   instances::Closing closeResult = instances::Closing::GoOn,
-                                  int installResult = 0, product::Outcome planned = product::Returned(0),
-                                  sim::Machine* machine = nullptr) {
+                                  product::Outcome installed = product::Returned(0),
+                                  product::Outcome planned = product::Returned(0), sim::Machine* machine = nullptr) {
     app::Handovers h;
+    h.planInstall = [&r, planned, machine] {
+        ++r.planInstallCalls;
+        if (machine != nullptr) r.boxesBeforePlan = machine->ui.Shown().size();
+        return planned;
+    };
     h.planRemoval = [&r, planned, machine] {
         ++r.planCalls;
         if (machine != nullptr) r.boxesBeforePlan = machine->ui.Shown().size();
@@ -39,9 +45,9 @@ app::Handovers RecordingHandovers(Recorded& r, product::SetupState& state,
         r.closeTitle = title;
         return closeResult;
     };
-    h.runInstallDriver = [&r, installResult] {
+    h.runInstallDriver = [&r, installed] {
         ++r.installCalls;
-        return product::Returned(installResult);
+        return installed;
     };
     h.relaunchFromTemp = [&r] {
         ++r.relaunchCalls;
@@ -127,7 +133,9 @@ TEST_P(StartUp, ChoosesRunModeAndHandsOver) {
             EXPECT_EQ(r.installCalls, 1);
             EXPECT_EQ(r.relaunchCalls, 0);
             EXPECT_EQ(r.planCalls, 0);
+            EXPECT_EQ(r.planInstallCalls, 1);
             EXPECT_FALSE(result);  // the driver's 0 (installed) becomes the hook's result
+            EXPECT_EQ(application.RequestedEnd(), product::Outcome{});
             break;
         case Mode::UninstallFirstStage:
             EXPECT_EQ(r.planCalls, 1);
@@ -135,6 +143,7 @@ TEST_P(StartUp, ChoosesRunModeAndHandsOver) {
             EXPECT_FALSE(r.closeInstallMode);
             EXPECT_EQ(r.relaunchCalls, 1);
             EXPECT_EQ(r.installCalls, 0);
+            EXPECT_EQ(r.planInstallCalls, 0);
             EXPECT_FALSE(result);  // the copy failed to start: end without a message
             break;
         case Mode::FinishRemoval:
@@ -149,6 +158,7 @@ TEST_P(StartUp, ChoosesRunModeAndHandsOver) {
             EXPECT_EQ(r.planCalls, 1);
             EXPECT_FALSE(result);
             EXPECT_EQ(r.closeCalls + r.installCalls + r.relaunchCalls, 0);
+            EXPECT_EQ(application.RequestedEnd(), product::EndNormally(product::kExitCancelled));
             break;
     }
     if (c.mode != Mode::FinishRemoval) {
@@ -159,47 +169,63 @@ TEST_P(StartUp, ChoosesRunModeAndHandsOver) {
 INSTANTIATE_TEST_SUITE_P(Cases, StartUp, ::testing::ValuesIn(kStartCases),
                          [](const auto& test) { return std::string(test.param.name); });
 
-TEST(StartUp, DeclinedRunningCopiesEndsWithTrueAndNoHandOver) {
-    sim::Machine machine;
-    machine.env.SetProgram("C:\\Temp\\setup.exe");
-    product::SetupState state;
-    Recorded r;
-    app::CSetupApp application(machine.System(), state, RecordingHandovers(r, state, instances::Closing::Declined));
+// Declining to close the running copies ends either mode with its own exit
+// code, before any hand-over.
+TEST(StartUp, DeclinedRunningCopiesEndsWithItsCodeAndNoHandOver) {
+    for (const char* program : {"C:\\Temp\\setup.exe", "C:\\Program Files\\Lumetra 6\\OrvUnInst.exe"}) {
+        sim::Machine machine;
+        machine.env.SetProgram(program, {"-s"});
+        product::SetupState state;
+        Recorded r;
+        app::CSetupApp application(machine.System(), state, RecordingHandovers(r, state, instances::Closing::Declined));
 
-    EXPECT_TRUE(application.InitInstance());
-    EXPECT_EQ(r.closeCalls, 1);
-    EXPECT_EQ(r.installCalls, 0);
+        EXPECT_TRUE(application.InitInstance());
+        EXPECT_EQ(application.RequestedEnd(), product::EndNormally(instances::kExitCopiesKeptOpen)) << program;
+        EXPECT_EQ(r.closeCalls, 1);
+        EXPECT_EQ(r.installCalls + r.relaunchCalls, 0);
+    }
 }
 
-TEST(StartUp, InstallDriverResultBecomesTheHookResult) {
-    for (int driverResult : {0, 1}) {
+TEST(StartUp, InstallDriverEndPassesThrough) {
+    for (const product::Outcome driverEnd :
+         {product::Returned(0), product::EndNormally(product::kExitCancelled), product::EndNormally(2)}) {
         sim::Machine machine;
         machine.env.SetProgram("C:\\Temp\\setup.exe");
         product::SetupState state;
         Recorded r;
-        app::CSetupApp application(machine.System(), state, RecordingHandovers(r, state, instances::Closing::GoOn, driverResult));
-        EXPECT_EQ(application.InitInstance(), driverResult != 0) << driverResult;
+        app::CSetupApp application(machine.System(), state, RecordingHandovers(r, state, instances::Closing::GoOn, driverEnd));
+        (void)application.InitInstance();
+        EXPECT_EQ(application.RequestedEnd(), driverEnd.ending == product::Ending::None ? product::Outcome{} : driverEnd)
+            << driverEnd.value;
     }
 }
 
-// The uninstaller decides whether it may remove its folder before it asks
-// or closes anything; a refusal ends the first stage with its exit code.
-TEST(StartUp, ARefusedRemovalAsksNothingAndClosesNothing) {
-    for (const bool silent : {false, true}) {
-        sim::Machine machine;
-        machine.env.SetProgram("C:\\Downloads\\Lumetra6\\OrvUnInst.exe",
-                               silent ? std::vector<std::string>{"-s"} : std::vector<std::string>{});
-        machine.ui.Answer(platform::answer::Yes);
-        product::SetupState state;
-        Recorded r;
-        app::CSetupApp application(machine.System(), state,
-                                   RecordingHandovers(r, state, instances::Closing::GoOn, 0, product::EndNormally(4), &machine));
-        EXPECT_FALSE(application.InitInstance());
-        EXPECT_EQ(application.RequestedEnd(), product::EndNormally(4));
-        EXPECT_EQ(r.planCalls, 1);
-        EXPECT_EQ(r.boxesBeforePlan, 0u);
-        EXPECT_TRUE(machine.ui.Shown().empty()) << silent;
-        EXPECT_EQ(r.closeCalls + r.relaunchCalls, 0) << silent;
+// Each mode decides what it may touch before it asks or closes anything; a
+// refusal ends the run with the plan's exit code: the uninstaller's folder
+// that is no installation, the installation's system folder.
+TEST(StartUp, ARefusedPlanAsksNothingAndClosesNothing) {
+    struct Case {
+        const char* program;
+        product::Outcome refusal;
+    };
+    for (const Case& c : {Case{"C:\\Downloads\\Lumetra6\\OrvUnInst.exe", product::EndNormally(4)},
+                          Case{"C:\\Downloads\\Lumetra6\\setup.exe", product::EndNormally(7)}}) {
+        for (const bool silent : {false, true}) {
+            sim::Machine machine;
+            machine.env.SetProgram(c.program, silent ? std::vector<std::string>{"-s"} : std::vector<std::string>{});
+            machine.ui.Answer(platform::answer::Yes);
+            product::SetupState state;
+            Recorded r;
+            app::CSetupApp application(
+                machine.System(), state,
+                RecordingHandovers(r, state, instances::Closing::GoOn, product::Returned(0), c.refusal, &machine));
+            EXPECT_FALSE(application.InitInstance());
+            EXPECT_EQ(application.RequestedEnd(), c.refusal);
+            EXPECT_EQ(r.planCalls + r.planInstallCalls, 1);
+            EXPECT_EQ(r.boxesBeforePlan, 0u);
+            EXPECT_TRUE(machine.ui.Shown().empty()) << silent;
+            EXPECT_EQ(r.closeCalls + r.relaunchCalls + r.installCalls, 0) << c.program << silent;
+        }
     }
 }
 

@@ -40,6 +40,7 @@ app::Handovers EndingHandovers(platform::System& system, product::Outcome end) {
         return instances::Closing::GoOn;
     };
     handovers.runInstallDriver = [probe, end] { return end; };
+    handovers.planInstall = [probe] { return product::Returned(0); };
     handovers.planRemoval = [probe] { return product::Returned(0); };
     handovers.relaunchFromTemp = [probe, end] { return end; };
     handovers.finishRemoval = [probe, end](const std::string&) { return end; };

@@ -88,13 +88,16 @@ struct WizardRun {
     std::string Hint() const { return Control(IDD_FOLDER, IDC_FOLDER_HINT).text; }
 };
 
+// A cancelled wizard ends the setup with this exit code.
+constexpr int kCancelled = product::kExitCancelled;
+
 using Steps = std::function<void(WizardRun&, sim::SimDialogs&)>;
 using Expect = std::function<void(WizardRun&)>;
 
 struct Walk {
     const char* name;
     Steps steps;
-    int result;                          // the install driver's: 0 installed, 1 not, or the exit code it ends with
+    int result;                          // the install driver's: 0 installed, or the exit code it ends with
     std::vector<std::uint32_t> boxes;    // string numbers, in order
     Expect expect;                       // windows seen on the way are checked in the steps
 };
@@ -240,7 +243,7 @@ const Walk kWalks[] = {
          d.Click(IDC_NEXT).Then([&r] { EXPECT_EQ(r.Page(), IDD_FOLDER); });
          d.Click(IDC_CANCEL).Answer(Yes);
      },
-     1, {IDS_CONFIRM_CANCEL, IDS_CONFIRM_CANCEL},
+     kCancelled, {IDS_CONFIRM_CANCEL, IDS_CONFIRM_CANCEL},
      [](WizardRun& r) {
          const auto& box = r.dialogs.MessageBoxes()[0];
          EXPECT_EQ(box.flags, platform::mb::YesNo | platform::mb::IconQuestion | platform::mb::DefButton2);
@@ -261,7 +264,7 @@ const Walk kWalks[] = {
          });
          d.PressEscape().Answer(Yes);
      },
-     1, {IDS_CONFIRM_CANCEL}, [](WizardRun& r) { EXPECT_FALSE(r.Installed()); }},
+     kCancelled, {IDS_CONFIRM_CANCEL}, [](WizardRun& r) { EXPECT_FALSE(r.Installed()); }},
 
     {"scope_and_options_kept_over_back",
      [](WizardRun& r, sim::SimDialogs& d) {
@@ -302,7 +305,7 @@ const Walk kWalks[] = {
          });
          d.Click(IDC_CANCEL).Answer(Yes);
      },
-     1, {IDS_INVALID_GROUP, IDS_INVALID_GROUP, IDS_CONFIRM_CANCEL},
+     kCancelled, {IDS_INVALID_GROUP, IDS_INVALID_GROUP, IDS_CONFIRM_CANCEL},
      [](WizardRun& r) {
          EXPECT_EQ(r.dialogs.MessageBoxes()[0].ownerTemplate, IDD_SETUP);
          EXPECT_FALSE(r.Installed());
@@ -329,7 +332,7 @@ const Walk kWalks[] = {
          d.Click(IDC_BACK).Then([&r] { EXPECT_EQ(r.Page(), IDD_GROUP); });
          d.Click(IDC_CANCEL).Answer(Yes);
      },
-     1, {IDS_CONFIRM_CANCEL}, [](WizardRun& r) { EXPECT_FALSE(r.Installed()); }},
+     kCancelled, {IDS_CONFIRM_CANCEL}, [](WizardRun& r) { EXPECT_FALSE(r.Installed()); }},
 
     {"escape_and_close_box_do_nothing_once_installed",
      [](WizardRun& r, sim::SimDialogs& d) {
@@ -359,7 +362,7 @@ const Walk kWalks[] = {
          d.Click(IDC_NEXT).Then([&r] { EXPECT_EQ(r.Page(), IDD_FOLDER); });
          d.Click(IDC_CANCEL).Answer(Yes);
      },
-     1, {IDS_CONFIRM_CANCEL}, {}},
+     kCancelled, {IDS_CONFIRM_CANCEL}, {}},
 
     {"browse_to_a_folder_with_content_adds_the_product_folder",
      [](WizardRun& r, sim::SimDialogs& d) {
@@ -407,10 +410,30 @@ const Walk kWalks[] = {
          });
          d.Click(IDC_CANCEL).Answer(Yes);
      },
-     1, {IDS_OLD_VERSION_FOLDER, IDS_CONFIRM_CANCEL},
+     kCancelled, {IDS_OLD_VERSION_FOLDER, IDS_CONFIRM_CANCEL},
      [](WizardRun& r) {
          EXPECT_EQ(r.dialogs.MessageBoxes()[0].ownerTemplate, IDD_SETUP);
          EXPECT_FALSE(r.m.files.Exists(kDefaultDir));
+     }},
+
+    {"browse_to_a_system_folder_keeps_the_destination",
+     [](WizardRun& r, sim::SimDialogs& d) {
+         r.m.files.AddFolder("C:\\users\\Empty");
+         r.m.env.SetVariable("USERPROFILE", "C:\\users\\Empty");
+         NextTo(d, 2);
+         // With content, the Windows folder gets the product folder below it, which is still inside it.
+         d.Click(IDC_BROWSE).BrowseSelect("C:\\windows").BrowseOk().Answer(platform::answer::Ok);
+         // An empty profile would be taken as it is.
+         d.Click(IDC_BROWSE).BrowseSelect("C:\\users\\Empty").BrowseOk().Answer(platform::answer::Ok).Then([&r] {
+             EXPECT_EQ(r.state.installDir, kDefaultDir);
+             EXPECT_EQ(r.FolderLine(), kDefaultDir);
+         });
+         d.Click(IDC_CANCEL).Answer(Yes);
+     },
+     kCancelled, {IDS_INVALID_FOLDER, IDS_INVALID_FOLDER, IDS_CONFIRM_CANCEL},
+     [](WizardRun& r) {
+         EXPECT_EQ(r.dialogs.MessageBoxes()[0].ownerTemplate, IDD_SETUP);
+         EXPECT_TRUE(r.m.files.Exists("C:\\users\\Empty"));  // the user's own folder stays
      }},
 
     {"browse_cancelled_keeps_the_users_own_empty_destination",
@@ -421,7 +444,7 @@ const Walk kWalks[] = {
          d.Click(IDC_BROWSE).BrowseSelect(kDefaultDir).BrowseOk();
          d.Click(IDC_CANCEL).Answer(Yes);
      },
-     1, {IDS_CONFIRM_CANCEL},
+     kCancelled, {IDS_CONFIRM_CANCEL},
      [](WizardRun& r) {
          EXPECT_TRUE(r.m.files.Exists(kDefaultDir));
          EXPECT_EQ(r.state.installDir, kDefaultDir);
@@ -444,7 +467,7 @@ const Walk kWalks[] = {
          });
          d.Click(IDC_CANCEL).Answer(Yes);
      },
-     1, {IDS_CONFIRM_CANCEL}, {}},
+     kCancelled, {IDS_CONFIRM_CANCEL}, {}},
 
     {"browse_cancelled_changes_nothing",
      [](WizardRun& r, sim::SimDialogs& d) {
@@ -456,7 +479,7 @@ const Walk kWalks[] = {
          });
          d.Click(IDC_CANCEL).Answer(Yes);
      },
-     1, {IDS_CONFIRM_CANCEL}, {}},
+     kCancelled, {IDS_CONFIRM_CANCEL}, {}},
 
     {"browse_to_an_empty_folder_that_was_there_keeps_it",
      [](WizardRun& r, sim::SimDialogs& d) {
@@ -468,7 +491,7 @@ const Walk kWalks[] = {
          });
          d.Click(IDC_CANCEL).Answer(Yes);
      },
-     1, {IDS_CONFIRM_CANCEL}, {}},
+     kCancelled, {IDS_CONFIRM_CANCEL}, {}},
 
     {"browse_to_an_empty_folder_made_in_it_takes_it_and_removes_it_until_installed",
      [](WizardRun& r, sim::SimDialogs& d) {
@@ -490,7 +513,7 @@ const Walk kWalks[] = {
          });
          d.Click(IDC_CANCEL).Answer(Yes);
      },
-     1, {IDS_CONFIRM_CANCEL}, {}},
+     kCancelled, {IDS_CONFIRM_CANCEL}, {}},
 
     {"browse_with_a_typed_name_that_is_no_folder_stays_open",
      [](WizardRun& r, sim::SimDialogs& d) {
@@ -499,7 +522,7 @@ const Walk kWalks[] = {
          d.Then([&r] { EXPECT_EQ(r.state.installDir, kDefaultDir); });
          d.Click(IDC_CANCEL).Answer(Yes);
      },
-     1, {IDS_INVALID_FOLDER, IDS_CONFIRM_CANCEL},
+     kCancelled, {IDS_INVALID_FOLDER, IDS_CONFIRM_CANCEL},
      [](WizardRun& r) {
          // The box belongs to the browser, which stayed open.
          EXPECT_NE(r.dialogs.MessageBoxes()[0].ownerTemplate, IDD_SETUP);
@@ -517,7 +540,7 @@ const Walk kWalks[] = {
          });
          d.Click(IDC_CANCEL).Answer(Yes);
      },
-     1, {IDS_CONFIRM_CANCEL}, {}},
+     kCancelled, {IDS_CONFIRM_CANCEL}, {}},
 
     {"upgrade_warns_until_another_folder_is_chosen",
      [](WizardRun& r, sim::SimDialogs& d) {
@@ -537,7 +560,7 @@ const Walk kWalks[] = {
          });
          d.Click(IDC_CANCEL).Answer(Yes);
      },
-     1, {IDS_CONFIRM_CANCEL}, {}},
+     kCancelled, {IDS_CONFIRM_CANCEL}, {}},
 
     {"fresh_installation_never_warns_of_a_previous_copy",
      [](WizardRun& r, sim::SimDialogs& d) {
@@ -549,7 +572,7 @@ const Walk kWalks[] = {
          });
          d.Click(IDC_CANCEL).Answer(Yes);
      },
-     1, {IDS_CONFIRM_CANCEL}, {}},
+     kCancelled, {IDS_CONFIRM_CANCEL}, {}},
 };
 
 // Shown by its name in test names and failure messages.
@@ -582,7 +605,7 @@ TEST_P(CancelOnPage, LeavesTheMachineUnchanged) {
     NextTo(run.dialogs, GetParam());
     run.dialogs.Click(IDC_CANCEL).Answer(Yes);
 
-    EXPECT_EQ(run.Run(), 1);
+    EXPECT_EQ(run.Run(), kCancelled);
     EXPECT_TRUE(run.failures.empty()) << run.failures.front();
     EXPECT_EQ(run.Boxes(), std::vector<std::uint32_t>{IDS_CONFIRM_CANCEL});
     EXPECT_EQ(run.m.Dump(), before);
