@@ -130,16 +130,19 @@ bool CreateProductShortcutIn(platform::System& system, product::SetupState& stat
         .logged;
 }
 
-// Steps 3. to 6.: the group folder, logged whether or not it could be
-// created, and the four group shortcuts when it exists. True when the log
-// gained every entry due.
+// Steps 3. to 6.: the group folder, and the four group shortcuts when it
+// exists. The folder is logged with "Made Dir: " only when this call made
+// it, as CreateDirectory itself tells: a folder that was there already (an
+// earlier group of the same name, another program's group, a folder of the
+// system) is not this installation's and its uninstallation must leave it.
+// True when the log gained every entry due.
 bool CreateGroupShortcuts(platform::System& system, product::SetupState& state, const std::string& programs) {
     CreateIntermediateGroupFolders(system, programs, state.groupName);
     const std::string groupFolder = programs + "\\" + state.groupName;
-    (void)system.files.CreateDirectory(groupFolder);
-    bool logged = product::AppendLogLine(system, InInstallFolder(system, state, product::kInstallLogName),
-                                           std::string(product::TagOf(product::LogEntryKind::MadeDir)) +
-                                               groupFolder);
+    const bool made = system.files.CreateDirectory(groupFolder);
+    bool logged = !made || product::AppendLogLine(system, InInstallFolder(system, state, product::kInstallLogName),
+                                                  std::string(product::TagOf(product::LogEntryKind::MadeDir)) +
+                                                      groupFolder);
     if (!system.files.Exists(groupFolder)) return logged;
     for (const auto& shortcut : kGroupShortcuts) {
         logged = SaveShortcut(system, state, InInstallFolder(system, state, shortcut.targetName),

@@ -11,7 +11,8 @@
 namespace install {
 
 // Finds the Start-menu folders for all users or the current user, makes the
-// program group (logged with "Made Dir: ") and up to six shortcuts: four in
+// program group (logged with "Made Dir: " only when this call made it, not
+// when it existed already) and up to six shortcuts: four in
 // the group, one on the desktop, one in the start-up folder. May clear
 // state.allUsers (no usable all-users programs folder) and normalises
 // state.groupName in place. A shell folder that cannot be read gets no

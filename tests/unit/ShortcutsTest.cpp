@@ -2,6 +2,7 @@
 #include <gtest/gtest.h>
 
 #include "install/Shortcuts.h"
+#include "product/InstallLog.h"
 #include "tests/unit/InstallFixtures.h"
 
 namespace {
@@ -125,13 +126,46 @@ TEST(Shortcuts, NestedGroupIsNormalisedAndOnlyTheInnerFolderIsLogged) {
     EXPECT_EQ(links, 4u);
 }
 
-TEST(Shortcuts, GroupFolderThatCannotBeMadeIsStillLoggedAndOnlyTheDesktopLinkFollows) {
-    ShortcutRun run;
-    run.m.files.AddFile(std::string(fixtures::kUserPrograms) + "\\Lumetra 6", "a file in the way");
-    install::CreateProgramShortcuts(run.m.System(), run.state);
-    const std::string expected = "Made Dir: " + std::string(fixtures::kUserPrograms) + "\\Lumetra 6\r\n" +
-                                 "Shell Link: " + fixtures::kUserDesktop + "\\Lumetra 6.lnk\r\n";
-    EXPECT_EQ(run.Log(), expected);
+// "Made Dir: " only for a group folder that this installation made: one
+// that was there already (an empty folder of that name, another program's
+// group) is not logged, so that removing the installation's links by its log
+// leaves it. A file in the way gives no folder, no entry and only the
+// desktop link.
+TEST(Shortcuts, OnlyAGroupFolderThisInstallationMadeIsLoggedAndRemovedAgain) {
+    const std::string programs = fixtures::kUserPrograms;
+    const struct {
+        const char* name;
+        const char* group;
+        std::optional<std::string> folderBefore;  // a folder made before, or with a file in it
+        std::optional<std::string> fileBefore;
+        bool madeDir;
+        bool groupLinks;
+    } cases[] = {
+        {"new_group", "Lumetra 6", std::nullopt, std::nullopt, true, true},
+        {"empty_folder_of_that_name", "Administrative Tools", programs + "\\Administrative Tools", std::nullopt, false, true},
+        {"another_programs_group", "Orvane", std::nullopt, programs + "\\Orvane\\Other Tool.lnk", false, true},
+        {"file_in_the_way", "Lumetra 6", std::nullopt, programs + "\\Lumetra 6", false, false},
+    };
+    for (const auto& c : cases) {
+        ShortcutRun run;
+        run.state.groupName = c.group;
+        if (c.folderBefore) run.m.files.AddFolder(*c.folderBefore);
+        if (c.fileBefore) run.m.files.AddFile(*c.fileBefore, "someone else's");
+        ASSERT_TRUE(install::CreateProgramShortcuts(run.m.System(), run.state)) << c.name;
+
+        const std::string group = programs + "\\" + c.group;
+        const std::string log = run.Log();
+        EXPECT_EQ(log.find("Made Dir: " + group + "\r\n") != std::string::npos, c.madeDir) << c.name << "\n" << log;
+        EXPECT_EQ(log.find("Made Dir: ") != std::string::npos, c.madeDir) << c.name;
+        EXPECT_EQ(log.find("Shell Link: " + group + "\\Lumetra 6.lnk") != std::string::npos, c.groupLinks) << c.name;
+        EXPECT_NE(log.find("Shell Link: " + std::string(fixtures::kUserDesktop) + "\\Lumetra 6.lnk"), std::string::npos);
+
+        product::RemoveLoggedLinks(run.m.System(), kLog);
+        EXPECT_EQ(run.m.files.Exists(group), !c.madeDir) << c.name << "\n" << run.m.Dump();
+        if (c.fileBefore) {
+            EXPECT_TRUE(run.m.files.Exists(*c.fileBefore)) << c.name;
+        }
+    }
 }
 
 TEST(Shortcuts, QuotedTargetIsSavedWithoutQuotesAndComIsInitialisedOnce) {
