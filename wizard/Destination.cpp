@@ -87,6 +87,21 @@ BrowsedFolder DecideBrowsedFolder(platform::System& system, const std::string& c
     return {FolderChoice::Take, folder};
 }
 
+std::string NearestExistingFolder(platform::System& system, const std::string& destination) {
+    for (std::string folder = destination; !folder.empty(); folder = product::path::ParentFolder(system.codePage, folder)) {
+        if (IsFolder(system, folder)) return folder;
+        // "C:" as a parent stands for the drive's root.
+        if (folder.size() == 2 && folder[1] == ':') return IsFolder(system, folder + "\\") ? folder + "\\" : std::string();
+    }
+    return {};
+}
+
+bool KeepsDestination(platform::System& system, const std::string& destination, const std::string& openedAt,
+                      const std::string& chosen) {
+    return !openedAt.empty() && !product::SamePlace(system, openedAt, destination) &&
+           product::SamePlace(system, openedAt, chosen);
+}
+
 std::uint32_t FolderChoiceMessage(FolderChoice choice) {
     switch (choice) {
         case FolderChoice::Take: return 0;

@@ -43,6 +43,17 @@ struct BrowsedFolder {
 // with content gets its product folder below it and is taken.
 [[nodiscard]] BrowsedFolder DecideBrowsedFolder(platform::System& system, const std::string& chosen);
 
+// The folder the browser opens at: the destination when it exists, else its
+// nearest existing parent; empty when none exists (a missing drive).
+[[nodiscard]] std::string NearestExistingFolder(platform::System& system, const std::string& destination);
+
+// True when the browser's choice is no choice: the browser opened at a
+// parent of the destination, because the destination itself did not exist
+// and could not be made, and the user pressed OK there. The destination then
+// stays as it is instead of becoming that parent.
+[[nodiscard]] bool KeepsDestination(platform::System& system, const std::string& destination,
+                                    const std::string& openedAt, const std::string& chosen);
+
 // The string-table message for a folder that was not taken (0 when taken).
 [[nodiscard]] std::uint32_t FolderChoiceMessage(FolderChoice choice);
 

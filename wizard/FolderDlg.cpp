@@ -70,11 +70,15 @@ void CFolderDlg::OnBrowse() {
     // to preselect.
     const bool madeDestination = system_.files.CreateDirectory(state_.installDir);
     watch_ = NewFolderWatch();
+    openedAt_.clear();
     const platform::ItemList items = Dialogs().BrowseForFolder(info);
 
     // 5. to 7. The choice is judged while the browser's folders still exist.
     std::optional<std::string> chosen;
     if (items != 0) chosen = Dialogs().PathFromItemList(items);
+    // OK at the folder the browser opened at, a parent of a destination
+    // that could not be made, is no choice: the destination stays.
+    if (chosen && KeepsDestination(system_, state_.installDir, openedAt_, *chosen)) chosen.reset();
     std::optional<BrowsedFolder> result;
     if (chosen) result = DecideBrowsedFolder(system_, *chosen);
 
@@ -105,8 +109,12 @@ void CFolderDlg::TakeBrowsedFolder(const BrowsedFolder& result) {
 int CFolderDlg::BrowseCallbackProc(platform::Window browser, std::uint32_t message, const std::string& text) {
     switch (message) {
         case platform::bffm::Initialized:
-            watch_.Selected(system_, state_.installDir);
-            Dialogs().SetBrowserSelection(browser, state_.installDir);
+            // The destination, or its nearest existing parent when it could
+            // not be made: the browser cannot open at a missing folder.
+            openedAt_ = NearestExistingFolder(system_, state_.installDir);
+            if (openedAt_.empty()) return 0;
+            watch_.Selected(system_, openedAt_);
+            Dialogs().SetBrowserSelection(browser, openedAt_);
             return 0;
         case platform::bffm::SelChanged:
             if (!text.empty()) watch_.Selected(system_, text);

@@ -43,6 +43,7 @@ private:
     framework::CWnd m_stFolder;
     int m_nScope = -1;
     NewFolderWatch watch_;
+    std::string openedAt_;  // the folder the browser was told to open at
 };
 
 }  // namespace wizard

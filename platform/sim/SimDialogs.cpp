@@ -711,6 +711,7 @@ platform::ItemList SimDialogs::BrowseForFolder(const platform::BrowseInfo& info)
     const DisabledOwner disabled(*this, window.owner);
     Browser browser;
     browser.info = &info;
+    browser.selection = desktop_;
     browser.window = NewWindow(std::move(window));
     browser_ = &browser;
     if (info.callback) info.callback(browser.window, platform::bffm::Initialized, {});

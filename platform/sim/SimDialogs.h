@@ -101,6 +101,11 @@ public:
     // The shell whose component system the folder browser's new dialog
     // style needs: each browse records whether it was initialised.
     void UseShell(const SimShell& shell) { shell_ = &shell; }
+    // The user's desktop folder, where the browser opens when the program
+    // selects nothing or a folder that does not exist; OK there returns it,
+    // as on Windows. Without one, the desktop is no file-system folder and
+    // OK is disabled there.
+    void SetDesktopFolder(std::string folder) { desktop_ = std::move(folder); }
 
     // --- The scripted user: each adds a step and returns *this. -------------
     // Clicks the button `id` of the active modal dialog or of a dialog inside
@@ -296,6 +301,7 @@ private:
     std::map<platform::ItemList, std::optional<std::string>> items_;
     Browser* browser_ = nullptr;  // the browser while it runs
     const SimShell* shell_ = nullptr;
+    std::optional<std::string> desktop_;
     platform::ItemList nextItemList_ = 0x5000;
 };
 

@@ -240,6 +240,62 @@ TEST(WizardBrowseTest, ChoosesTheDestinationAsTheRulesSay) {
     EXPECT_TRUE(prefix.Exists("C:\\Tools\\tool.txt"));
 }
 
+// OK in the browser without a choice, then Cancel: what the folder line
+// shows after the browser, and the setup's exit code. The setup is started
+// from another drive's root as its current folder, as from a shell.
+struct BrowseOkRun {
+    std::string folderLine;
+    int exitCode = -1;
+};
+
+BrowseOkRun BrowseOkThenCancel(WinePrefix& prefix, const std::string& installDir) {
+    Script script;
+    script.Look("wait:" + kFrameTitle, "welcome").Do("press:1").Look("wait:" + kAgreementTitle, "agreement");
+    script.Do("press:1").Look("waittext:1013:" + installDir, "destination");
+    script.Do("click:1005").Look("waitbrowser", "browser").Do("answer:ok");
+    script.Do("sleep:1000").Look("wait:" + kFrameTitle, "after ok");
+    script.AnswerBox(2, "confirm", "yes");
+    EXPECT_TRUE(prefix.WriteFile("C:\\Tools\\from-z.cmd", "@cd /d Z:\\\r\n@\"" + kSetupExe + "\"\r\n"));
+    GuiRun run = prefix.RunWithDriver("C:\\windows\\system32\\cmd.exe", {"/c", "C:\\Tools\\from-z.cmd"},
+                                      script.Steps(), 60, "setup.exe");
+    EXPECT_EQ(run.driver.exitCode, 0) << run.driver.output;
+    EXPECT_FALSE(run.program.timedOut) << Describe(run.program);
+    const Looks looks(script, run);
+    return {TextOf(looks["after ok"], 1013), run.program.exitCode};
+}
+
+// The browser opens at the destination, even one that does not exist yet
+// (the default folder of a fresh installation), so OK without a choice keeps
+// it; the destination made for the browser is gone again. Cancelling the
+// wizard then ends the setup with exit code 8, nothing installed.
+TEST_P(WizardTest, BrowserOkWithoutAChoiceKeepsTheDestinationAndCancelEndsWithEight) {
+    const Arch arch = GetParam();
+    WinePrefix prefix(arch, Screen::Xvfb);
+    ASSERT_TRUE(CopySample(prefix, kVariant, kSetupFolder)) << "build the win32 preset first";
+    const std::string installDir = DefaultInstallDir(arch);
+
+    const BrowseOkRun run = BrowseOkThenCancel(prefix, installDir);
+
+    EXPECT_EQ(run.folderLine, installDir);
+    EXPECT_EQ(run.exitCode, 8);
+    EXPECT_FALSE(prefix.Exists(installDir));
+}
+
+// A registered installation folder whose parent is gone cannot be made for
+// the browser, which then opens at its nearest existing parent instead of
+// the desktop; OK there keeps the destination.
+TEST_P(WizardTest, BrowserOkWithoutAChoiceKeepsADestinationThatCannotBeMade) {
+    WinePrefix prefix(GetParam(), Screen::Xvfb);
+    ASSERT_TRUE(CopySample(prefix, kVariant, kSetupFolder)) << "build the win32 preset first";
+    const std::string installDir = "C:\\Gone\\Deep\\Lumetra 6";
+    ASSERT_TRUE(prefix.RegSetString("HKLM\\SOFTWARE\\Orvane\\Lumetra 6", "Path", installDir));
+
+    const BrowseOkRun run = BrowseOkThenCancel(prefix, installDir);
+
+    EXPECT_EQ(run.folderLine, installDir);
+    EXPECT_EQ(run.exitCode, 8);
+}
+
 // A manifest entry that reaches outside the setup folder is refused, so the
 // installation is incomplete: the finished page says so instead of claiming
 // success, and the setup ends with exit code 2, as a silent run does.

@@ -43,6 +43,7 @@ struct WizardRun {
         (void)m.files.SetCurrentDirectory(fixtures::kSetupFolder);
         dialogs.OnFailure([this](const std::string& why) { failures.push_back(why); });
         dialogs.UseShell(m.shell);
+        dialogs.SetDesktopFolder(fixtures::kUserDesktop);
     }
 
     // The install-mode hand-over of start-up, with the wizard bound to it.
@@ -541,6 +542,46 @@ const Walk kWalks[] = {
          d.Click(IDC_CANCEL).Answer(Yes);
      },
      kCancelled, {IDS_CONFIRM_CANCEL}, {}},
+
+    // OK without a choice keeps the destination: the browser opens at it (made
+    // for the browser when missing), or at its nearest existing parent when
+    // it cannot be made; never at the desktop, which OK would return.
+    {"browse_ok_without_a_choice_keeps_the_default_destination",
+     [](WizardRun& r, sim::SimDialogs& d) {
+         NextTo(d, 2);
+         d.Click(IDC_BROWSE).BrowseOk().Then([&r] {
+             EXPECT_EQ(r.state.installDir, kDefaultDir);
+             EXPECT_EQ(r.FolderLine(), kDefaultDir);
+         });
+         d.Click(IDC_CANCEL).Answer(Yes);
+     },
+     kCancelled, {IDS_CONFIRM_CANCEL},
+     [](WizardRun& r) {
+         EXPECT_EQ(r.dialogs.Browses()[0].initialSelection, kDefaultDir);
+         EXPECT_FALSE(r.m.files.Exists(kDefaultDir));
+     }},
+
+    {"browse_ok_without_a_choice_keeps_a_destination_that_cannot_be_made",
+     [](WizardRun& r, sim::SimDialogs& d) {
+         r.m.registry.SetString(platform::kLocalMachine, "SOFTWARE\\Orvane\\Lumetra 6", "Path",
+                                "C:\\Gone\\Deep\\Lumetra 6");
+         r.m.files.AddFolder("C:\\Gone");
+         NextTo(d, 2);
+         d.Click(IDC_BROWSE).BrowseOk().Then([&r] {
+             EXPECT_EQ(r.state.installDir, "C:\\Gone\\Deep\\Lumetra 6");
+             EXPECT_EQ(r.FolderLine(), "C:\\Gone\\Deep\\Lumetra 6");
+         });
+         // Any other folder is a choice.
+         d.Click(IDC_BROWSE).BrowseSelect("C:\\").BrowseOk().Then([&r] {
+             EXPECT_EQ(r.state.installDir, "C:\\Lumetra 6");
+         });
+         d.Click(IDC_CANCEL).Answer(Yes);
+     },
+     kCancelled, {IDS_CONFIRM_CANCEL},
+     [](WizardRun& r) {
+         EXPECT_EQ(r.dialogs.Browses()[0].initialSelection, "C:\\Gone");
+         EXPECT_TRUE(r.m.files.Exists("C:\\Gone"));
+     }},
 
     {"upgrade_warns_until_another_folder_is_chosen",
      [](WizardRun& r, sim::SimDialogs& d) {
