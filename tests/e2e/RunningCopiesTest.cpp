@@ -211,6 +211,28 @@ TEST_P(RunningCopiesTest, NoKeepsTheCopyRunningAndInstallsNothing) {
     EXPECT_FALSE(prefix.Exists(DefaultInstallDir(arch)));
 }
 
+// "setup.exe -s" still asks about a running copy; No ends it with exit code
+// 9 after string 3, the copy running and nothing installed.
+TEST_P(RunningCopiesTest, NoToASilentSetupEndsWithNineAndInstallsNothing) {
+    const Arch arch = GetParam();
+    WinePrefix prefix(arch, Screen::Xvfb);
+    ASSERT_NO_FATAL_FAILURE(PrepareLooseCopy(prefix));
+    const std::string copy = RunningCopies(prefix).Start(kLooseCopy);
+
+    GuiRun run = prefix.RunWithDriver(kSetupExe, {"-s"},
+                                      {"wait:Lumetra Setup", "answer:no", "wait:Lumetra Setup", "answer:ok"}, 60);
+
+    ASSERT_EQ(run.driver.exitCode, 0) << run.driver.output << run.program.output;
+    const auto boxes = ParseDriverOutput(run.driver.output);
+    ASSERT_EQ(boxes.size(), 2u) << run.driver.output;
+    ExpectQuestion(Box(boxes, 0), kOneCopy);
+    EXPECT_EQ(Text(Box(boxes, 1)), kAborted);
+    EXPECT_FALSE(run.program.timedOut) << Describe(run.program);
+    EXPECT_EQ(run.program.exitCode, 9) << Describe(run.program);
+    EXPECT_FALSE(prefix.Exists(DefaultInstallDir(arch)));
+    EXPECT_EQ(Probe(prefix).ids, (std::vector<std::pair<std::string, bool>>{{copy, true}}));
+}
+
 // Three copies run from the installation folder, one ignoring the close
 // request and one without any window: string 4 asks about 3; after Yes
 // each copy is ended, the ones with a main window after the request, and

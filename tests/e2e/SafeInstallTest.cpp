@@ -3,7 +3,7 @@
 // prefix: the setup folder under other spellings of "-instdir", a manifest
 // that reaches outside the installation, an entry smuggled in past the
 // first piece of a long line, a manifest saved with a byte-order mark,
-// "-instdir" naming a file, a drive root or a folder too long, and the exit
+// "-instdir" naming a file, a drive root (refused) or a folder too long, and the exit
 // codes of complete and incomplete runs.
 #include <gtest/gtest.h>
 
@@ -103,7 +103,7 @@ TEST_P(SafeInstallTest, AByteOrderMarkAndALongLineSmuggleNothingIn) {
     EXPECT_FALSE(prefix.Exists(DefaultInstallDir(GetParam()) + "\\Smuggled"));
 }
 
-TEST_P(SafeInstallTest, InstdirNamingAFileInstallsIntoTheDefaultFolderAndADriveRootStaysWhole) {
+TEST_P(SafeInstallTest, InstdirNamingAFileInstallsIntoTheDefaultFolderAndADriveRootIsRefused) {
     WinePrefix prefix(GetParam());
     ASSERT_NO_FATAL_FAILURE(PrepareSetupFolder(prefix));
     RunResult run = RunSilentSetup(prefix, {"-instdir", kSetupFolder + "\\readme.txt"});
@@ -115,9 +115,9 @@ TEST_P(SafeInstallTest, InstdirNamingAFileInstallsIntoTheDefaultFolderAndADriveR
     ASSERT_NO_FATAL_FAILURE(PrepareSetupFolder(rooted));
     run = RunSilentSetup(rooted, {"-instdir", "C:\\"});
     ASSERT_FALSE(run.timedOut) << Describe(run);
-    EXPECT_EQ(run.exitCode, 0) << Describe(run);
-    EXPECT_EQ(rooted.RegQuery(kProductKey, "Path"), "C:\\");
-    EXPECT_TRUE(rooted.Exists("C:\\LumApp6.exe"));
+    EXPECT_EQ(run.exitCode, 7) << Describe(run);
+    EXPECT_EQ(rooted.RegQuery(kProductKey, "Path"), std::nullopt);
+    EXPECT_FALSE(rooted.Exists("C:\\LumApp6.exe"));
 }
 
 TEST_P(SafeInstallTest, AnUnwritableDestinationEndsIncomplete) {

@@ -60,6 +60,7 @@ TEST_P(StartupTest, UninstallerAsksFirstAndNoChangesNothing) {
     EXPECT_EQ(buttons, (std::set<int>{6, 7})) << run.driver.output;
 
     EXPECT_FALSE(run.program.timedOut) << run.program.output;
+    EXPECT_EQ(run.program.exitCode, 8) << run.program.output;  // cancelled: nothing removed
     EXPECT_EQ(Difference(before, prefix.Snapshot()), "");
 }
 
