@@ -93,6 +93,34 @@ void ExpectPreviewMatchesWine(const fs::path& releaseFolder) {
     EXPECT_EQ(RegistryInPreview(preview), RegistryInPrefix(prefix));
 }
 
+std::string FindingsOf(const fs::path& releaseFolder) {
+    std::string why;
+    const auto release = tools::LoadReleaseFolder(releaseFolder.string(), why);
+    if (!release) return why;
+    std::string findings;
+    for (const auto& finding : tools::CheckRelease(*release)) findings += tools::FormatFinding(finding) + "\n";
+    return findings;
+}
+
+// The sample is a release a careful maker ships: its manifest as written,
+// and one that the tool generates for its files, have no findings.
+TEST(ReleaseTool, TheShippedSampleIsCleanAsWrittenAndAsGenerated) {
+    EXPECT_EQ(FindingsOf(SampleFolder("6.1.0.0")), "");
+
+    const fs::path folder = fs::temp_directory_path() / "release-tool-sample";
+    fs::remove_all(folder);
+    fs::copy(SampleFolder("6.1.0.0"), folder, fs::copy_options::recursive);
+    std::string why;
+    const auto release = tools::LoadReleaseFolder(folder.string(), why);
+    ASSERT_TRUE(release) << why;
+    std::vector<std::string> skipped;
+    std::ofstream(folder / "OrvUnInst.log", std::ios::binary | std::ios::trunc)
+        << tools::GenerateManifest(*release, skipped);
+    EXPECT_TRUE(skipped.empty());
+    EXPECT_EQ(FindingsOf(folder), "");
+    fs::remove_all(folder);
+}
+
 TEST(ReleaseTool, PreviewOfTheSampleShowsWhatWineInstalls) {
     ExpectPreviewMatchesWine(SampleFolder("6.1.0.0"));
 }
@@ -116,11 +144,7 @@ TEST(ReleaseTool, AGeneratedReleaseOf2000FilesIsCleanAndInstallsAsUnderWine) {
     std::ofstream(folder / "OrvUnInst.log", std::ios::binary) << tools::GenerateManifest(*release, skipped);
     EXPECT_TRUE(skipped.empty());
 
-    release = tools::LoadReleaseFolder(folder.string(), why);
-    ASSERT_TRUE(release) << why;
-    std::string findings;
-    for (const auto& finding : tools::CheckRelease(*release)) findings += tools::FormatFinding(finding) + "\n";
-    EXPECT_EQ(findings, "");
+    EXPECT_EQ(FindingsOf(folder), "");
 
     ExpectPreviewMatchesWine(folder);
     fs::remove_all(folder);
