@@ -13,7 +13,8 @@ namespace {
 
 // Reads a whole file; none when it cannot be opened or read to its end.
 std::optional<std::string> ReadWholeFile(const fs::path& path) {
-    std::FILE* file = std::fopen(path.c_str(), "rb");
+    // The narrow name: on Windows a path's own characters are wide.
+    std::FILE* file = std::fopen(path.string().c_str(), "rb");
     if (file == nullptr) return std::nullopt;
     std::string bytes;
     char buffer[65536];
