@@ -3,10 +3,7 @@
 # the win32 build's setup.exe under Wine.
 find_package(GTest REQUIRED)
 
-file(GLOB SETUP_SIM_SOURCES CONFIGURE_DEPENDS platform/sim/*.cpp)
-add_library(setup_sim STATIC ${SETUP_SIM_SOURCES})
-target_link_libraries(setup_sim PUBLIC setup_logic)
-setup_compile_options(setup_sim)
+include(cmake/Simulation.cmake)
 
 file(GLOB UNIT_TEST_SOURCES CONFIGURE_DEPENDS tests/unit/*.cpp)
 add_executable(unit_tests ${UNIT_TEST_SOURCES})

@@ -3,10 +3,15 @@ function(setup_compile_options target)
   target_compile_options(${target} PRIVATE -Wall -Wextra -Wpedantic -Werror -Wshadow -Wconversion -Wno-sign-conversion)
 endfunction()
 
+# The test preset runs everything under AddressSanitizer and UBSan; the
+# preset that builds the maker's release tool for use turns them off.
+option(SETUP_SANITIZERS "native build: AddressSanitizer and UBSan" ON)
+
 if(SETUP_TARGET STREQUAL "native")
-  # The test preset runs everything under AddressSanitizer and UBSan.
-  add_compile_options(-fsanitize=address,undefined -fno-omit-frame-pointer -fno-sanitize-recover=all)
-  add_link_options(-fsanitize=address,undefined)
+  if(SETUP_SANITIZERS)
+    add_compile_options(-fsanitize=address,undefined -fno-omit-frame-pointer -fno-sanitize-recover=all)
+    add_link_options(-fsanitize=address,undefined)
+  endif()
 else()
   # setup.exe stays small and reproducible: no timestamps, no unwind tables
   # that it does not need, everything linked statically.

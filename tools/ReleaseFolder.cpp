@@ -13,7 +13,8 @@ namespace {
 
 // Reads a whole file; none when it cannot be opened or read to its end.
 std::optional<std::string> ReadWholeFile(const fs::path& path) {
-    std::FILE* file = std::fopen(path.c_str(), "rb");
+    // The narrow name: on Windows a path's own characters are wide.
+    std::FILE* file = std::fopen(path.string().c_str(), "rb");
     if (file == nullptr) return std::nullopt;
     std::string bytes;
     char buffer[65536];
@@ -31,13 +32,14 @@ std::string WindowsRelative(const fs::path& path, const fs::path& root) {
     return relative;
 }
 
-// Parents before children: a folder's path is a prefix of its children's
-// paths, and "\" sorts before every character that may stand in a name.
-bool CaseBlindPathOrder(const ReleaseEntry& a, const ReleaseEntry& b) {
-    const std::string x = FoldCase(a.path), y = FoldCase(b.path);
-    auto key = [](char c) { return c == '\\' ? '\x01' : c; };
-    return std::lexicographical_compare(x.begin(), x.end(), y.begin(), y.end(),
-                                        [&](char l, char r) { return key(l) < key(r); });
+// The key that orders entries parents before children: the path folded to
+// lower case, with "\" made the lowest byte, since a folder's path is a
+// prefix of its children's and "\" must sort before every character that
+// may stand in a name.
+std::string PathOrderKey(const std::string& path) {
+    std::string key = FoldCase(path);
+    std::replace(key.begin(), key.end(), '\\', '\x01');
+    return key;
 }
 
 }  // namespace
@@ -71,7 +73,16 @@ const std::vector<std::size_t>& ReleaseFolder::Children(const std::string& folde
 }
 
 void ReleaseFolder::IndexEntries() {
-    std::sort(entries.begin(), entries.end(), CaseBlindPathOrder);
+    // Each key is made once, not once per comparison: a release may hold
+    // 100,000 files.
+    std::vector<std::pair<std::string, std::size_t>> order;
+    order.reserve(entries.size());
+    for (std::size_t i = 0; i < entries.size(); ++i) order.emplace_back(PathOrderKey(entries[i].path), i);
+    std::sort(order.begin(), order.end());
+    std::vector<ReleaseEntry> sorted;
+    sorted.reserve(entries.size());
+    for (const auto& [key, index] : order) sorted.push_back(std::move(entries[index]));
+    entries = std::move(sorted);
     byPath.clear();
     byFolder.clear();
     for (std::size_t i = 0; i < entries.size(); ++i) {

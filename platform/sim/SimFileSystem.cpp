@@ -222,6 +222,7 @@ void SimFileSystem::SetTempFolder(const std::string& folder) {
 
 std::vector<std::string> SimFileSystem::Characters(const std::string& text) const {
     std::vector<std::string> chars;
+    chars.reserve(text.size());
     for (std::size_t i = 0; i < text.size();) {
         bool lead = codePage_ != nullptr && i + 1 < text.size() &&
                     codePage_->IsLeadByte(static_cast<unsigned char>(text[i]));
@@ -255,9 +256,22 @@ std::string SimFileSystem::ShortName(const std::string& name) {
     return shortName;
 }
 
+// Each single-byte character folded to upper case ("/" read as "\\"), each
+// double-byte character as it stands. Every look-up makes a key, so it is
+// made in place rather than through Characters.
 std::string SimFileSystem::Key(const std::string& name) const {
     std::string key;
-    for (const auto& c : Characters(name)) key += c.size() == 1 ? std::string(1, FoldUpper(c[0])) : c;
+    key.reserve(name.size());
+    for (std::size_t i = 0; i < name.size(); ++i) {
+        const bool lead = codePage_ != nullptr && i + 1 < name.size() &&
+                          codePage_->IsLeadByte(static_cast<unsigned char>(name[i]));
+        if (lead) {
+            key += name.substr(i, 2);
+            ++i;
+        } else {
+            key += name[i] == '/' ? '\\' : FoldUpper(name[i]);
+        }
+    }
     return key;
 }
 

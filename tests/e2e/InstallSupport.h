@@ -144,8 +144,8 @@ inline std::string Describe(const RunResult& run) {
 // Where the sample manifest puts each product file: installed path, relative
 // to the installation folder, and the file of the sample folder it is a copy
 // of. LumShell64.dll only on 64-bit Windows; msvcp60.dll never, because
-// every prefix has the library already; Samples\notes.txt never, because no
-// pattern matches it.
+// every prefix has the library already; Samples\notes.txt only as
+// Docs\Notes.txt, because "Samples\*.lsm" does not match it.
 inline std::map<std::string, std::string> ExpectedProductFiles(Arch arch) {
     std::map<std::string, std::string> files = {
         {"LumApp6.exe", "LumApp6.exe"},
@@ -157,6 +157,7 @@ inline std::map<std::string, std::string> ExpectedProductFiles(Arch arch) {
         {"Default.lpl", "Default.lpl"},
         {"Warm.lpl", "Warm.lpl"},
         {"Docs\\ReadMe First.txt", "readme.txt"},
+        {"Docs\\Notes.txt", "Samples\\notes.txt"},
         {"Samples\\Intro.lsm", "Samples\\Intro.lsm"},
         {"Samples\\Tour.lsm", "Samples\\Tour.lsm"},
         {"Samples\\Images\\Sunrise.bmp", "Samples\\Images\\Sunrise.bmp"},

@@ -3,7 +3,8 @@
 // manifest the tool generated and found clean. The preview must show the
 // same installed files (with their sizes), the same install log and the
 // same registry values as the 32-bit setup leaves in a fresh 64-bit prefix,
-// read back as scripts/run reads them.
+// read back as scripts/run reads them. The tool's Windows program, run
+// under Wine, finds what the native one finds.
 #include <gtest/gtest.h>
 
 #include <filesystem>
@@ -93,6 +94,34 @@ void ExpectPreviewMatchesWine(const fs::path& releaseFolder) {
     EXPECT_EQ(RegistryInPreview(preview), RegistryInPrefix(prefix));
 }
 
+std::string FindingsOf(const fs::path& releaseFolder) {
+    std::string why;
+    const auto release = tools::LoadReleaseFolder(releaseFolder.string(), why);
+    if (!release) return why;
+    std::string findings;
+    for (const auto& finding : tools::CheckRelease(*release)) findings += tools::FormatFinding(finding) + "\n";
+    return findings;
+}
+
+// The sample is a release a careful maker ships: its manifest as written,
+// and one that the tool generates for its files, have no findings.
+TEST(ReleaseTool, TheShippedSampleIsCleanAsWrittenAndAsGenerated) {
+    EXPECT_EQ(FindingsOf(SampleFolder("6.1.0.0")), "");
+
+    const fs::path folder = fs::temp_directory_path() / "release-tool-sample";
+    fs::remove_all(folder);
+    fs::copy(SampleFolder("6.1.0.0"), folder, fs::copy_options::recursive);
+    std::string why;
+    const auto release = tools::LoadReleaseFolder(folder.string(), why);
+    ASSERT_TRUE(release) << why;
+    std::vector<std::string> skipped;
+    std::ofstream(folder / "OrvUnInst.log", std::ios::binary | std::ios::trunc)
+        << tools::GenerateManifest(*release, skipped);
+    EXPECT_TRUE(skipped.empty());
+    EXPECT_EQ(FindingsOf(folder), "");
+    fs::remove_all(folder);
+}
+
 TEST(ReleaseTool, PreviewOfTheSampleShowsWhatWineInstalls) {
     ExpectPreviewMatchesWine(SampleFolder("6.1.0.0"));
 }
@@ -116,14 +145,49 @@ TEST(ReleaseTool, AGeneratedReleaseOf2000FilesIsCleanAndInstallsAsUnderWine) {
     std::ofstream(folder / "OrvUnInst.log", std::ios::binary) << tools::GenerateManifest(*release, skipped);
     EXPECT_TRUE(skipped.empty());
 
-    release = tools::LoadReleaseFolder(folder.string(), why);
-    ASSERT_TRUE(release) << why;
-    std::string findings;
-    for (const auto& finding : tools::CheckRelease(*release)) findings += tools::FormatFinding(finding) + "\n";
-    EXPECT_EQ(findings, "");
+    EXPECT_EQ(FindingsOf(folder), "");
 
     ExpectPreviewMatchesWine(folder);
     fs::remove_all(folder);
+}
+
+// The tool's Windows console program, built by the win32-tools preset.
+std::string ReleaseExe() { return std::string(SETUP_SOURCE_DIR) + "/build/win32-tools/tools/release.exe"; }
+
+std::string WithoutCarriageReturns(std::string text) {
+    text.erase(std::remove(text.begin(), text.end(), '\r'), text.end());
+    return text;
+}
+
+// release.exe under Wine reads a release folder from a Windows path and
+// finds what the native program finds: nothing in the sample; in a copy
+// with a root wildcard and a text file for its 64-bit library, the same
+// findings, line for line, and exit code 2.
+TEST(ReleaseTool, TheWindowsProgramFindsWhatTheNativeOneFinds) {
+    ASSERT_TRUE(fs::exists(ReleaseExe())) << "build the win32-tools preset first";
+    const fs::path faulty = fs::temp_directory_path() / "release-tool-faulty";
+    fs::remove_all(faulty);
+    fs::copy(SampleFolder("6.1.0.0"), faulty, fs::copy_options::recursive);
+    std::string manifest = ReadHostFile((faulty / "OrvUnInst.log").string());
+    const std::string named = "File Copy: Default.lpl\r\nFile Copy: Warm.lpl\r\n";
+    ASSERT_NE(manifest.find(named), std::string::npos);
+    manifest.replace(manifest.find(named), named.size(), "File Copy: *.lpl\r\n");
+    std::ofstream(faulty / "OrvUnInst.log", std::ios::binary | std::ios::trunc) << manifest;
+    std::ofstream(faulty / "LumShell64.dll", std::ios::binary | std::ios::trunc) << "a text, not a program";
+    const std::string expected = FindingsOf(faulty);
+    ASSERT_NE(expected.find("\"*.lpl\" deletes every file"), std::string::npos) << expected;
+    ASSERT_NE(expected.find("\"LumShell64.dll\" is not a 64-bit program"), std::string::npos) << expected;
+
+    WinePrefix prefix(Arch::Win64);
+    ASSERT_TRUE(CopyRelease(prefix, SampleFolder("6.1.0.0"), "C:\\Releases\\Clean"));
+    ASSERT_TRUE(CopyRelease(prefix, faulty, "C:\\Releases\\Faulty"));
+    const RunResult clean = prefix.Run(ReleaseExe(), {"check", "C:\\Releases\\Clean"}, 300);
+    EXPECT_EQ(clean.exitCode, 0) << Describe(clean);
+    EXPECT_EQ(clean.output, "");
+    const RunResult found = prefix.Run(ReleaseExe(), {"check", "C:\\Releases\\Faulty"}, 300);
+    EXPECT_EQ(found.exitCode, 2) << Describe(found);
+    EXPECT_EQ(WithoutCarriageReturns(found.output), expected);
+    fs::remove_all(faulty);
 }
 
 }  // namespace

@@ -286,7 +286,8 @@ TEST(SeededUninstallTest, UsersMakerKeyAssociationsABlankInTempAndThingsOutsideT
 
     ASSERT_EQ(RunSilentSetup(prefix, {}).exitCode, 0);
     const std::string installDir = DefaultInstallDir(Arch::Win32);
-    // A user's file that "File Copy: *.lpl" matches only by its 8.3 name
+    // A user's file that "File Copy: *.lpl" (a line added to the installed
+    // log, since the sample names its files) matches only by its 8.3 name
     // (MYBACK~1.LPL), and lines added to the installed log that name things
     // outside the installation.
     const std::string userFile = installDir + "\\My Backup.lplx";
@@ -299,7 +300,8 @@ TEST(SeededUninstallTest, UsersMakerKeyAssociationsABlankInTempAndThingsOutsideT
     const std::optional<std::string> log = prefix.ReadFile(installDir + "\\OrvUnInst.log");
     ASSERT_TRUE(log);
     ASSERT_TRUE(prefix.WriteFile(installDir + "\\OrvUnInst.log",
-                                 *log + "Shell Link: C:\\users\\Public\\victim.txt\r\nFile Copy: ..\\victim.txt\r\n"
+                                 *log + "File Copy: *.lpl\r\n"
+                                        "Shell Link: C:\\users\\Public\\victim.txt\r\nFile Copy: ..\\victim.txt\r\n"
                                         "Made Dir: C:\\users\\Public\\Empty Folder\r\n"));
 
     ASSERT_NO_FATAL_FAILURE(RunUninstaller(prefix, installDir));

@@ -115,6 +115,9 @@ TEST(ManifestCheck, EachFaultGivesItsMessage) {
         {"an x64 entry for a 32-bit file", Edited(5, "File Copy x64: msvcp60.dll > Shell64.dll\r\n"), {},
          {"OrvUnInst.log:5:16: error: \"msvcp60.dll\" is not a 64-bit program: it is a 32-bit library",
           "OrvUnInst.log:11:1: warning: no entry installs \"Shell64.dll\""}},
+        {"an x64 entry for a text file", Edited(5, "File Copy x64: readme.txt > Shell64.dll\r\n"), {},
+         {"OrvUnInst.log:5:16: error: \"readme.txt\" is not a 64-bit program: it is no program at all",
+          "OrvUnInst.log:11:1: warning: no entry installs \"Shell64.dll\""}},
         {"an ind entry for a program", Edited(2, "File Copy ind: OrvUnInst.exe\r\n"), {},
          {"OrvUnInst.log:2:16: error: \"OrvUnInst.exe\" is not a library: it is a 32-bit program, and setup.exe "
           "asks Windows to load it"}},
