@@ -380,6 +380,63 @@ TEST_F(FileDeploymentTest, FoldersThatDifferOnlyInTheSecondByteOfADoubleByteChar
     EXPECT_EQ(Text(to + "\\f.txt"), "f");
 }
 
+// --- One line per file -------------------------------------------------------------------------------
+
+// A manifest that names each file of a folder on a line of its own is
+// answered from one listing of that folder, as a search per line would
+// answer it: another letter case finds the file under its own name, a
+// missing name is no copy, and a short name, which the listing does not
+// hold, is still found by a search of its own.
+TEST_F(FileDeploymentTest, NamesOfOneFolderAreFoundAsASearchPerLineWouldFindThem) {
+    machine.files.SetShortNameMatching(true);
+    machine.files.AddFolder(kInstallDir);
+    AddSources({"Data\\one.dat", "Data\\two.dat", "Data\\three.dat", "Data\\Four.dat", "Data\\a long name.dat"});
+    const std::uint64_t searchesBefore = machine.faults.Calls("FindFirstFile");
+    machine.files.AddFile(kManifest,
+                          "Make Dir: Data\n"
+                          "File Copy: Data\\one.dat\n"
+                          "File Copy: Data\\TWO.DAT\n"
+                          "File Copy: Data\\three.dat\n"
+                          "File Copy: Data\\four.dat\n"
+                          "File Copy: Data\\ALONGN~1.DAT\n");
+    EXPECT_TRUE(install::DeployManifest(system, state, kManifest)) << machine.Dump();
+    EXPECT_EQ(Text(Installed("Data\\one.dat")), "new Data\\one.dat");
+    EXPECT_EQ(Text(Installed("Data\\two.dat")), "new Data\\two.dat");
+    EXPECT_EQ(Text(Installed("Data\\three.dat")), "new Data\\three.dat");
+    EXPECT_EQ(Text(Installed("Data\\Four.dat")), "new Data\\Four.dat");
+    EXPECT_EQ(Text(Installed("Data\\a long name.dat")), "new Data\\a long name.dat");
+    // The first line's search, the listing, and the short name's search.
+    EXPECT_LE(machine.faults.Calls("FindFirstFile") - searchesBefore, 3u);
+
+    machine.files.AddFile(kManifest,
+                          "File Copy: Data\\one.dat\n"
+                          "File Copy: Data\\missing.dat\n");
+    EXPECT_FALSE(install::DeployManifest(system, state, kManifest)) << "a name that is not there is no copy";
+    EXPECT_FALSE(machine.files.Exists(Installed("Data\\missing.dat")));
+}
+
+// The listing is what the folder held when it was read: once the
+// deployment has deleted a file there, a later line that names it must not
+// find it, or the installed file of that name would be deleted for a copy
+// that cannot be made.
+TEST_F(FileDeploymentTest, AFileTheDeploymentRemovedFromAListedFolderIsNotFoundThere) {
+    state.sourceDir = "C:\\Inst\\Setup";
+    state.installDir = "C:\\Inst";
+    machine.files.AddFile("C:\\Inst\\Setup\\a.dat", "setup a");
+    machine.files.AddFile("C:\\Inst\\Setup\\b.dat", "setup b");
+    machine.files.AddFile("C:\\Inst\\Setup\\m.txt",
+                          "File Copy: a.dat\n"
+                          "File Copy: b.dat\n"
+                          "File Copy: b.dat > Setup\\a.dat\n"
+                          "File Copy: a.dat\n");
+    // The copies of the first two lines, then the third line's copy that may
+    // not overwrite and its copy after the deletion, which fails.
+    machine.faults.FailCall("CopyFile", 4);
+    EXPECT_FALSE(install::DeployManifest(system, state, "C:\\Inst\\Setup\\m.txt"));
+    ASSERT_FALSE(machine.files.Exists("C:\\Inst\\Setup\\a.dat")) << machine.Dump();
+    EXPECT_EQ(Text("C:\\Inst\\a.dat"), "setup a") << machine.Dump();
+}
+
 // --- Files in use replaced at the next start ------------------------------------------------------------
 
 TEST_F(FileDeploymentTest, AFileInUseIsReplacedThroughWininitAtTheNextStart) {
