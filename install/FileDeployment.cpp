@@ -384,6 +384,9 @@ bool ApplyManifestRule(platform::System& system, FolderMemory& memory, const pro
             // that reaches outside the setup folder is not even looked for.
             if (!StaysInsideFolders(system.codePage, product::SplitInstallOperand(system.codePage, operand)))
                 return false;
+            // The probe renames the setup's copy and back; should it not
+            // come back, no listing may still hold it.
+            memory.Forget();
             return SystemHasLibrary(system, state, operand) || CopyOperand(system, memory, state, operand);
         case ManifestAction::MakeFolder:
             return MakeFolder(system, state, operand);

@@ -416,25 +416,44 @@ TEST_F(FileDeploymentTest, NamesOfOneFolderAreFoundAsASearchPerLineWouldFindThem
 }
 
 // The listing is what the folder held when it was read: once the
-// deployment has deleted a file there, a later line that names it must not
-// find it, or the installed file of that name would be deleted for a copy
-// that cannot be made.
-TEST_F(FileDeploymentTest, AFileTheDeploymentRemovedFromAListedFolderIsNotFoundThere) {
-    state.sourceDir = "C:\\Inst\\Setup";
-    state.installDir = "C:\\Inst";
-    machine.files.AddFile("C:\\Inst\\Setup\\a.dat", "setup a");
-    machine.files.AddFile("C:\\Inst\\Setup\\b.dat", "setup b");
-    machine.files.AddFile("C:\\Inst\\Setup\\m.txt",
-                          "File Copy: a.dat\n"
-                          "File Copy: b.dat\n"
-                          "File Copy: b.dat > Setup\\a.dat\n"
-                          "File Copy: a.dat\n");
-    // The copies of the first two lines, then the third line's copy that may
-    // not overwrite and its copy after the deletion, which fails.
-    machine.faults.FailCall("CopyFile", 4);
-    EXPECT_FALSE(install::DeployManifest(system, state, "C:\\Inst\\Setup\\m.txt"));
-    ASSERT_FALSE(machine.files.Exists("C:\\Inst\\Setup\\a.dat")) << machine.Dump();
-    EXPECT_EQ(Text("C:\\Inst\\a.dat"), "setup a") << machine.Dump();
+// deployment has taken a file away from there (deleted for a copy that then
+// failed, or moved aside by the library probe and not back), a later line
+// that names it must not find it, or the installed file of that name would
+// be deleted for a copy that cannot be made.
+TEST_F(FileDeploymentTest, AFileTheDeploymentTookFromAListedFolderIsNotFoundThere) {
+    struct Case {
+        const char* what;
+        const char* sourceDir;
+        const char* manifest;
+        const char* failingCall;
+        std::uint64_t failingCallNumber;
+        const char* installedFile;
+    };
+    const std::vector<Case> cases = {
+        // The first two copies, then the third line's copy that may not
+        // overwrite, and its copy after the deletion, which fails.
+        {"deleted as a target", "C:\\Inst\\Setup",
+         "File Copy: a.dat\nFile Copy: b.dat\nFile Copy: b.dat > Setup\\lib.dll\nFile Copy: lib.dll\n", "CopyFile", 4,
+         "C:\\Inst\\lib.dll"},
+        // The probe's move back fails.
+        {"moved aside by the probe", "C:\\Setup", "File Copy: a.dat\nFile Copy: b.dat\nFile Copy ind: lib.dll\n",
+         "MoveFile", 2, "C:\\Inst\\lib.dll"},
+    };
+    for (const Case& c : cases) {
+        sim::Machine fresh;
+        fresh.env.SetProgram(std::string(c.sourceDir) + "\\setup.exe");
+        product::SetupState run;
+        run.sourceDir = c.sourceDir;
+        run.installDir = "C:\\Inst";
+        for (const char* name : {"a.dat", "b.dat", "lib.dll"})
+            fresh.files.AddFile(std::string(c.sourceDir) + "\\" + name, std::string("setup ") + name);
+        fresh.files.AddFile(c.installedFile, "installed before");
+        fresh.files.AddFile(std::string(c.sourceDir) + "\\m.txt", c.manifest);
+        fresh.faults.FailCall(c.failingCall, c.failingCallNumber);
+        EXPECT_FALSE(install::DeployManifest(fresh.System(), run, std::string(c.sourceDir) + "\\m.txt")) << c.what;
+        ASSERT_FALSE(fresh.files.Exists(std::string(c.sourceDir) + "\\lib.dll")) << c.what << fresh.Dump();
+        EXPECT_EQ(fresh.files.FileText(c.installedFile), "installed before") << c.what << fresh.Dump();
+    }
 }
 
 // --- Files in use replaced at the next start ------------------------------------------------------------
