@@ -368,6 +368,27 @@ TEST_F(FileDeploymentTest, CopiesWithinOneFolderAndFromMissingSources) {
     EXPECT_EQ(Text(Installed("a.ini")), "a");
 }
 
+// The same folder under its 8.3 name has another canonical path but the
+// same identity: the copies are those within one folder, and the setup's
+// files stay whole.
+TEST_F(FileDeploymentTest, AFolderSpelledByItsShortNameIsTheSameFolder) {
+    machine.files.SetShortNameMatching(true);
+    const std::string folder = "C:\\Setup Files";
+    const std::string shortName = "C:\\SETUPF~1";
+    machine.files.AddFile(folder + "\\a.ini", "a");
+    machine.files.AddFile(folder + "\\b.ini", "b in use");
+    ASSERT_TRUE(machine.files.SetInUse(folder + "\\b.ini", InUse::RefuseDelete));
+
+    EXPECT_TRUE(install::CopyFileReplacing(system, "a.ini", folder, shortName));
+    EXPECT_TRUE(install::CopyFileReplacing(system, "a.ini", folder, shortName, "A.INI"));
+    EXPECT_EQ(Text(folder + "\\a.ini"), "a") << machine.Dump();
+    // Under another name, a target that cannot be deleted stays as it is.
+    EXPECT_TRUE(install::CopyFileReplacing(system, "a.ini", folder, shortName, "b.ini"));
+    EXPECT_EQ(Text(folder + "\\b.ini"), "b in use");
+    EXPECT_FALSE(machine.files.Exists(folder + "\\b.ini.old"));
+    EXPECT_TRUE(Pending().empty());
+}
+
 TEST_F(FileDeploymentTest, FoldersThatDifferOnlyInTheSecondByteOfADoubleByteCharacterAreTwoFolders) {
     // In 932 0x83 0x41 and 0x83 0x61 are two different characters: the
     // second bytes are no letters and must not be folded into one folder.
