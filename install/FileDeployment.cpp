@@ -1,6 +1,9 @@
 #include "install/FileDeployment.h"
 
 #include <array>
+#include <map>
+#include <set>
+#include <vector>
 
 #include "platform/Text.h"
 #include "product/InstallLog.h"
@@ -37,49 +40,145 @@ std::string WithSeparator(platform::CodePage& codePage, const std::string& folde
     return product::path::Join(codePage, folder, "");
 }
 
-// Whether two paths name the same place: by their full, canonical paths, as
-// the file system resolves them, and where both exist by their identity too
-// (a short name, a link). Asking for an identity opens the path, so a copy
-// asks as little as it can: the current folder is read once, the answer for
-// a pair of folders is kept for the next copy between the same two folders
-// (their identities do not change while files are copied into them, and a
-// folder made meanwhile is a new one, never the other), and two files are
-// compared by identity only when the target exists.
-class SamePlaces {
+// What one deployment remembers between its copies, so that a question about
+// a folder is asked once per folder and not once per file: the place of
+// each folder (its canonical path and identity, for product::SamePlace), the
+// folders known to exist, and the entries of the folder whose files the
+// manifest names one line each (read by one search of the whole folder in
+// place of a search per line).
+//
+// Every answer stays what the file system would give: a copy onto a name
+// that did not exist adds a file and changes nothing remembered (no entry
+// of a listing, no folder's identity or existence), a new folder neither;
+// a change of an existing file (a deletion, a copy over it, its attributes)
+// forgets the listing first, and a rename (a target in use moved aside, the
+// library probe), which may move a folder, forgets everything. Only
+// a name found in a listing is answered from it; any other name is searched
+// for as before, so a file added since the listing is still found.
+class FolderMemory {
 public:
-    explicit SamePlaces(platform::System& system)
+    explicit FolderMemory(platform::System& system)
         : system_(system), current_(system.files.GetCurrentDirectory()) {}
 
+    // Whether two folders are the same place.
     bool SameFolders(const std::string& a, const std::string& b) {
-        std::string canonicalA = product::path::CanonicalPath(system_.codePage, a, current_);
-        std::string canonicalB = product::path::CanonicalPath(system_.codePage, b, current_);
-        if (canonicalA == canonicalB) return true;
-        if (!known_ || known_->a != canonicalA || known_->b != canonicalB)
-            known_ = KnownPair{std::move(canonicalA), std::move(canonicalB), SameIdentity(a, b)};
-        return known_->same;
+        return product::SamePlace(FolderPlace(a), FolderPlace(b));
     }
 
-    // The target's existence is the caller's answer: a target that does not
-    // exist cannot be the source.
-    bool SameFiles(const std::string& source, const std::string& target, bool targetExists) {
-        if (product::path::SameCanonicalPath(system_.codePage, source, target, current_)) return true;
-        return targetExists && SameIdentity(target, source);
+    // Whether two files are the same place; asked afresh, since a file's
+    // identity changes when it is replaced.
+    bool SameFiles(const std::string& a, const std::string& b) {
+        return product::SamePlace(product::PlaceOf(system_, a, current_), product::PlaceOf(system_, b, current_));
+    }
+
+    // Whether something exists at the path of a folder.
+    bool FolderExists(const std::string& folder) {
+        if (existing_.contains(folder)) return true;
+        if (!system_.files.GetFileAttributes(folder)) return false;
+        existing_.insert(folder);
+        return true;
+    }
+
+    // The entry that a search for a plain name (no wildcards, printable
+    // ASCII, not ending in a dot or blank) would find, from the listing of
+    // its folder; none when the search has to answer. A folder is listed
+    // when a second plain name in a row is searched for in it, so that a
+    // single line never reads a whole large folder.
+    std::optional<platform::FindData> Listed(const std::string& searchPath) {
+        const std::size_t slash = product::path::LastSeparator(system_.codePage, searchPath);
+        if (slash == text::npos || !IsPlainName(std::string_view(searchPath).substr(slash + 1))) return std::nullopt;
+        const std::string folder = searchPath.substr(0, slash + 1);
+        if (!listing_ || listing_->folder != folder) {
+            if (lastPlainFolder_ != folder) {
+                lastPlainFolder_ = folder;
+                return std::nullopt;
+            }
+            listing_ = ListFolder(folder);
+        }
+        return listing_->Find(std::string_view(searchPath).substr(slash + 1));
+    }
+
+    // The deployment is about to change a file that exists (its attributes,
+    // its contents, or delete it): the listing no longer holds.
+    void FilesChanged() {
+        listing_.reset();
+        lastPlainFolder_.clear();
+    }
+
+    // The deployment is about to rename something, which may be a folder:
+    // nothing remembered holds any longer.
+    void Forget() {
+        FilesChanged();
+        places_.clear();
+        existing_.clear();
     }
 
 private:
-    bool SameIdentity(const std::string& a, const std::string& b) {
-        const std::optional<platform::FileIdentity> identity = system_.files.IdentityOf(a);
-        return identity && identity == system_.files.IdentityOf(b);
+    struct Listing {
+        std::string folder;  // as spelled in the search, with its separator
+        std::vector<platform::FindData> entries;
+
+        // The one entry whose name is the name in ASCII letters of either
+        // case. Two such entries (a case-sensitive file system) or none
+        // leave the answer to the search.
+        [[nodiscard]] std::optional<platform::FindData> Find(std::string_view name) const {
+            const platform::FindData* match = nullptr;
+            for (const platform::FindData& entry : entries) {
+                if (!SameAsciiName(entry.name, name)) continue;
+                if (match != nullptr) return std::nullopt;
+                match = &entry;
+            }
+            if (match == nullptr) return std::nullopt;
+            return *match;
+        }
+    };
+
+    static bool IsPlainName(std::string_view name) {
+        if (name.empty() || name.back() == '.' || name.back() == ' ') return false;
+        for (const char c : name) {
+            const auto byte = static_cast<unsigned char>(c);
+            if (byte < 0x20 || byte >= 0x7F || std::string_view("*?<>\"|:/\\").find(c) != std::string_view::npos)
+                return false;
+        }
+        return true;
     }
 
-    struct KnownPair {
-        std::string a;
-        std::string b;
-        bool same;
-    };
+    static bool SameAsciiName(std::string_view a, std::string_view b) {
+        auto fold = [](char c) { return (c >= 'A' && c <= 'Z') ? static_cast<char>(c - 'A' + 'a') : c; };
+        if (a.size() != b.size()) return false;
+        for (std::size_t i = 0; i < a.size(); ++i) {
+            if (fold(a[i]) != fold(b[i])) return false;
+        }
+        return true;
+    }
+
+    Listing ListFolder(const std::string& folder) {
+        auto& files = system_.files;
+        Listing listing{folder, {}};
+        platform::FindData found;
+        platform::ScopedFind search(files, files.FindFirst(folder + "*", found));
+        if (!search) return listing;
+        do {
+            if (found.name != "." && found.name != "..") listing.entries.push_back(found);
+        } while (files.FindNext(search.Get(), found));
+        return listing;
+    }
+
+    // A folder's place, kept once it exists; a folder not there yet is
+    // asked again, since it may be made before the next copy.
+    product::Place FolderPlace(const std::string& folder) {
+        if (auto known = places_.find(folder); known != places_.end()) return known->second;
+        product::Place place = product::PlaceOf(system_, folder, current_);
+        if (place.identity) places_.emplace(folder, place);
+        return place;
+    }
+
     platform::System& system_;
     const std::string current_;
-    std::optional<KnownPair> known_;  // the last pair of folders asked about
+    std::map<std::string, product::Place> places_;
+    std::set<std::string> existing_;
+    std::optional<Listing> listing_;
+    std::string lastPlainFolder_;
 };
 
 // Creates the folder and its missing parents: each level of the normalised
@@ -101,6 +200,7 @@ void ClearReadOnlyAndHidden(platform::FileSystem& files, const std::string& path
         (void)files.SetFileAttributes(path, *attributes & ~(platform::attr::ReadOnly | platform::attr::Hidden));
 }
 
+// Copies over whatever file is there.
 bool Copy(platform::FileSystem& files, const std::string& from, const std::string& to) {
     return files.CopyFile(from, to, platform::IfExists::Overwrite);
 }
@@ -142,20 +242,26 @@ bool MoreMatches(platform::FileSystem& files, platform::FindHandle search, platf
     return false;
 }
 
-Placed PlaceFileBetween(platform::System& system, SamePlaces& places, const std::string& fileName,
+Placed PlaceFileBetween(platform::System& system, FolderMemory& memory, const std::string& fileName,
                         std::optional<std::uint32_t> sourceAttributes, const std::string& sourceFolder,
                         const std::string& destinationFolder, const std::optional<std::string>& targetName);
 
 // Copies the matches of a pattern in the source folder; see CopyMatchingFiles.
-Matches CopyMatches(platform::System& system, SamePlaces& places, const std::string& pattern,
+Matches CopyMatches(platform::System& system, FolderMemory& memory, const std::string& pattern,
                     const std::string& destinationFolder, const std::string& sourceFolder) {
     auto& files = system.files;
     const std::string searchPath = WithSeparator(system.codePage, sourceFolder) + pattern;
     platform::FindData found;
-    platform::ScopedFind search(files, files.FindFirst(searchPath, found));
-    if (!search) return {};
+    // A plain name that the listing of its folder holds needs no search.
+    const std::optional<platform::FindData> listed = memory.Listed(searchPath);
+    platform::ScopedFind search(files, listed ? platform::FindHandle{} : files.FindFirst(searchPath, found));
+    if (listed) {
+        found = *listed;
+    } else if (!search) {
+        return {};
+    }
 
-    if (!files.GetFileAttributes(destinationFolder)) CreateFolderPath(system, destinationFolder);
+    if (!memory.FolderExists(destinationFolder)) CreateFolderPath(system, destinationFolder);
 
     // A pattern below a sub-folder copies from that sub-folder of the source
     // into the same sub-folder of the destination, which is not created here.
@@ -174,43 +280,28 @@ Matches CopyMatches(platform::System& system, SamePlaces& places, const std::str
         // The first file that cannot be copied ends the pattern; a sub-folder
         // among the matches cannot be, and so stops the copy there.
         // The search has just told the match's attributes.
-        const Placed placed = PlaceFileBetween(system, places, found.name, found.attributes, fromFolder, toFolder,
+        const Placed placed = PlaceFileBetween(system, memory, found.name, found.attributes, fromFolder, toFolder,
                                                std::nullopt);
         if (placed != Placed::Copied) {
             // A file placed for the next start ends the pattern too; only
             // matches left behind it make the copy incomplete.
             matches.atRestart += placed == Placed::AtRestart ? 1 : 0;
-            matches.failed = placed == Placed::Failed || MoreMatches(files, search.Get(), found);
+            matches.failed = placed == Placed::Failed || (search && MoreMatches(files, search.Get(), found));
             break;
         }
         ++matches.copied;
-    } while (files.FindNext(search.Get(), found));
+    } while (search && files.FindNext(search.Get(), found));
     return matches;
 }
 
-// PlaceFile with the places' answers kept between copies and, when a search
-// has just found the source, its attributes from that search.
-Placed PlaceFileBetween(platform::System& system, SamePlaces& places, const std::string& fileName,
-                        std::optional<std::uint32_t> sourceAttributes, const std::string& sourceFolder,
-                        const std::string& destinationFolder, const std::optional<std::string>& targetName) {
+// The target exists: replace it, unless it is the source itself.
+Placed ReplaceTarget(platform::System& system, FolderMemory& memory, const std::string& source,
+                     const std::string& target, bool sameFolder) {
     auto& files = system.files;
-    std::string source = WithSeparator(system.codePage, sourceFolder);
-    std::string target = WithSeparator(system.codePage, destinationFolder);
-    const bool sameFolder = places.SameFolders(source, target);
-    if (sameFolder && !targetName) return Placed::Copied;
-
-    source += fileName;
-    // Only a file can be copied. A folder fails here, before anything of the
-    // same name in the destination (an installed folder) could be moved aside.
-    if (!sourceAttributes) sourceAttributes = files.GetFileAttributes(source);
-    if (!sourceAttributes || (*sourceAttributes & platform::attr::Directory) != 0) return Placed::Failed;
-    target += targetName ? *targetName : fileName;
-    const bool targetExists = files.Exists(target);
     // A target that is the source itself is already in place; deleting it
     // would lose the only copy.
-    if (places.SameFiles(source, target, targetExists)) return Placed::Copied;
-    if (!targetExists) return Copy(files, source, target) ? Placed::Copied : Placed::Failed;
-
+    if (memory.SameFiles(source, target)) return Placed::Copied;
+    memory.FilesChanged();
     // A copy under another name in the same folder replaces the target only
     // when it can be deleted.
     if (sameFolder) {
@@ -219,7 +310,33 @@ Placed PlaceFileBetween(platform::System& system, SamePlaces& places, const std:
     }
     ClearReadOnlyAndHidden(files, target);
     if (files.DeleteFile(target)) return Copy(files, source, target) ? Placed::Copied : Placed::Failed;
+    memory.Forget();
     return ReplaceFileInUse(system, source, target);
+}
+
+// PlaceFile with the memory of this deployment and, when a search has just
+// found the source, its attributes from that search.
+Placed PlaceFileBetween(platform::System& system, FolderMemory& memory, const std::string& fileName,
+                        std::optional<std::uint32_t> sourceAttributes, const std::string& sourceFolder,
+                        const std::string& destinationFolder, const std::optional<std::string>& targetName) {
+    auto& files = system.files;
+    std::string source = WithSeparator(system.codePage, sourceFolder);
+    std::string target = WithSeparator(system.codePage, destinationFolder);
+    const bool sameFolder = memory.SameFolders(source, target);
+    if (sameFolder && !targetName) return Placed::Copied;
+
+    source += fileName;
+    // Only a file can be copied. A folder fails here, before anything of the
+    // same name in the destination (an installed folder) could be moved aside.
+    if (!sourceAttributes) sourceAttributes = files.GetFileAttributes(source);
+    if (!sourceAttributes || (*sourceAttributes & platform::attr::Directory) != 0) return Placed::Failed;
+    target += targetName ? *targetName : fileName;
+    // Most targets do not exist yet, and a copy that may not overwrite puts
+    // them in place without a look-up of its own (for a name that is not
+    // there, the file system may read the whole folder). Such a copy only
+    // adds a file; where it fails, the target is looked at as before.
+    if (files.CopyFile(source, target, platform::IfExists::Fail)) return Placed::Copied;
+    return files.Exists(target) ? ReplaceTarget(system, memory, source, target, sameFolder) : Placed::Failed;
 }
 
 // A copy operand may name only files below the setup folder and targets
@@ -235,14 +352,14 @@ bool HasWildcards(const std::string& pattern) { return pattern.find_first_of("*?
 // or pattern keeps its name and relative folder. True when carried out: the
 // file copied, or for a pattern with wildcards every match copied. An
 // operand that would reach outside its folders is not carried out.
-bool CopyOperand(platform::System& system, SamePlaces& places, const product::SetupState& state,
+bool CopyOperand(platform::System& system, FolderMemory& memory, const product::SetupState& state,
                  const std::string& operand) {
     const product::CopyOperand halves = product::SplitInstallOperand(system.codePage, operand);
     if (!StaysInsideFolders(system.codePage, halves)) return false;
     if (halves.target)
-        return PlaceFileBetween(system, places, halves.source, std::nullopt, state.sourceDir, state.installDir,
+        return PlaceFileBetween(system, memory, halves.source, std::nullopt, state.sourceDir, state.installDir,
                                 halves.target) != Placed::Failed;
-    const Matches matches = CopyMatches(system, places, operand, state.installDir, state.sourceDir);
+    const Matches matches = CopyMatches(system, memory, operand, state.installDir, state.sourceDir);
     return !matches.failed && (matches.copied + matches.atRestart > 0 || HasWildcards(operand));
 }
 
@@ -256,18 +373,21 @@ bool MakeFolder(platform::System& system, const product::SetupState& state, cons
     return system.files.Exists(folder);
 }
 
-bool ApplyManifestRule(platform::System& system, SamePlaces& places, const product::SetupState& state,
+bool ApplyManifestRule(platform::System& system, FolderMemory& memory, const product::SetupState& state,
                        ManifestAction action, const std::string& operand) {
     switch (action) {
         case ManifestAction::Copy:
         case ManifestAction::CopyOn64BitWindows:
-            return CopyOperand(system, places, state, operand);
+            return CopyOperand(system, memory, state, operand);
         case ManifestAction::CopyUnlessSystemHasLibrary:
             // The probe looks for the source's name on the system; a name
             // that reaches outside the setup folder is not even looked for.
             if (!StaysInsideFolders(system.codePage, product::SplitInstallOperand(system.codePage, operand)))
                 return false;
-            return SystemHasLibrary(system, state, operand) || CopyOperand(system, places, state, operand);
+            // The probe renames the setup's copy and back; should it not
+            // come back, no listing may still hold it.
+            memory.Forget();
+            return SystemHasLibrary(system, state, operand) || CopyOperand(system, memory, state, operand);
         case ManifestAction::MakeFolder:
             return MakeFolder(system, state, operand);
     }
@@ -286,7 +406,7 @@ bool DeployManifest(platform::System& system, const product::SetupState& state, 
     platform::ScopedFile manifest(system.files, system.files.OpenText(manifestPath));
     if (!manifest) return false;
     bool complete = true;
-    SamePlaces places(system);
+    FolderMemory memory(system);
     std::string line;
     while (product::ReadLogLine(system, manifest.Get(), line)) {
         for (const ManifestRule& rule : kManifestRules) {
@@ -294,7 +414,7 @@ bool DeployManifest(platform::System& system, const product::SetupState& state, 
             if (rule.action == ManifestAction::CopyOn64BitWindows && !wow64) continue;
             const std::string_view tag = product::TagOf(rule.kind);
             if (!product::BeginsWithTag(line, tag)) continue;
-            complete = ApplyManifestRule(system, places, state, rule.action, line.substr(tag.size())) && complete;
+            complete = ApplyManifestRule(system, memory, state, rule.action, line.substr(tag.size())) && complete;
             break;
         }
     }
@@ -303,8 +423,8 @@ bool DeployManifest(platform::System& system, const product::SetupState& state, 
 
 int CopyMatchingFiles(platform::System& system, const std::string& pattern, const std::string& destinationFolder,
                       const std::string& sourceFolder) {
-    SamePlaces places(system);
-    return CopyMatches(system, places, pattern, destinationFolder, sourceFolder).copied;
+    FolderMemory memory(system);
+    return CopyMatches(system, memory, pattern, destinationFolder, sourceFolder).copied;
 }
 
 bool CopyFileReplacing(platform::System& system, const std::string& fileName, const std::string& sourceFolder,
@@ -314,8 +434,8 @@ bool CopyFileReplacing(platform::System& system, const std::string& fileName, co
 
 Placed PlaceFile(platform::System& system, const std::string& fileName, const std::string& sourceFolder,
                  const std::string& destinationFolder, const std::optional<std::string>& targetName) {
-    SamePlaces places(system);
-    return PlaceFileBetween(system, places, fileName, std::nullopt, sourceFolder, destinationFolder, targetName);
+    FolderMemory memory(system);
+    return PlaceFileBetween(system, memory, fileName, std::nullopt, sourceFolder, destinationFolder, targetName);
 }
 
 bool SystemHasLibrary(platform::System& system, const product::SetupState& state, const std::string& operand) {

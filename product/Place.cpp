@@ -5,8 +5,12 @@
 namespace product {
 
 Place PlaceOf(platform::System& system, std::string_view path) {
+    return PlaceOf(system, path, system.files.GetCurrentDirectory());
+}
+
+Place PlaceOf(platform::System& system, std::string_view path, std::string_view currentFolder) {
     Place place;
-    place.canonical = path::CanonicalPath(system.codePage, path, system.files.GetCurrentDirectory());
+    place.canonical = path::CanonicalPath(system.codePage, path, currentFolder);
     if (!path.empty()) place.identity = system.files.IdentityOf(std::string(path));
     return place;
 }

@@ -24,6 +24,10 @@ struct Place {
 // The place that a path names, resolved against the process's current folder.
 [[nodiscard]] Place PlaceOf(platform::System& system, std::string_view path);
 
+// The place of a path resolved against a current folder the caller has read
+// already (GetCurrentDirectory), for a caller that asks about many paths.
+[[nodiscard]] Place PlaceOf(platform::System& system, std::string_view path, std::string_view currentFolder);
+
 // True when both name the same place: the same canonical path, or the same
 // identity where both have one. Two empty paths are no place and never the same.
 [[nodiscard]] bool SamePlace(const Place& a, const Place& b);

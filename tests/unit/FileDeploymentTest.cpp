@@ -368,6 +368,27 @@ TEST_F(FileDeploymentTest, CopiesWithinOneFolderAndFromMissingSources) {
     EXPECT_EQ(Text(Installed("a.ini")), "a");
 }
 
+// The same folder under its 8.3 name has another canonical path but the
+// same identity: the copies are those within one folder, and the setup's
+// files stay whole.
+TEST_F(FileDeploymentTest, AFolderSpelledByItsShortNameIsTheSameFolder) {
+    machine.files.SetShortNameMatching(true);
+    const std::string folder = "C:\\Setup Files";
+    const std::string shortName = "C:\\SETUPF~1";
+    machine.files.AddFile(folder + "\\a.ini", "a");
+    machine.files.AddFile(folder + "\\b.ini", "b in use");
+    ASSERT_TRUE(machine.files.SetInUse(folder + "\\b.ini", InUse::RefuseDelete));
+
+    EXPECT_TRUE(install::CopyFileReplacing(system, "a.ini", folder, shortName));
+    EXPECT_TRUE(install::CopyFileReplacing(system, "a.ini", folder, shortName, "A.INI"));
+    EXPECT_EQ(Text(folder + "\\a.ini"), "a") << machine.Dump();
+    // Under another name, a target that cannot be deleted stays as it is.
+    EXPECT_TRUE(install::CopyFileReplacing(system, "a.ini", folder, shortName, "b.ini"));
+    EXPECT_EQ(Text(folder + "\\b.ini"), "b in use");
+    EXPECT_FALSE(machine.files.Exists(folder + "\\b.ini.old"));
+    EXPECT_TRUE(Pending().empty());
+}
+
 TEST_F(FileDeploymentTest, FoldersThatDifferOnlyInTheSecondByteOfADoubleByteCharacterAreTwoFolders) {
     // In 932 0x83 0x41 and 0x83 0x61 are two different characters: the
     // second bytes are no letters and must not be folded into one folder.
@@ -378,6 +399,82 @@ TEST_F(FileDeploymentTest, FoldersThatDifferOnlyInTheSecondByteOfADoubleByteChar
     machine.files.AddFolder(to);
     EXPECT_TRUE(install::CopyFileReplacing(system, "f.txt", from, to));
     EXPECT_EQ(Text(to + "\\f.txt"), "f");
+}
+
+// --- One line per file -------------------------------------------------------------------------------
+
+// A manifest that names each file of a folder on a line of its own is
+// answered from one listing of that folder, as a search per line would
+// answer it: another letter case finds the file under its own name, a
+// missing name is no copy, and a short name, which the listing does not
+// hold, is still found by a search of its own.
+TEST_F(FileDeploymentTest, NamesOfOneFolderAreFoundAsASearchPerLineWouldFindThem) {
+    machine.files.SetShortNameMatching(true);
+    machine.files.AddFolder(kInstallDir);
+    AddSources({"Data\\one.dat", "Data\\two.dat", "Data\\three.dat", "Data\\Four.dat", "Data\\a long name.dat"});
+    const std::uint64_t searchesBefore = machine.faults.Calls("FindFirstFile");
+    machine.files.AddFile(kManifest,
+                          "Make Dir: Data\n"
+                          "File Copy: Data\\one.dat\n"
+                          "File Copy: Data\\TWO.DAT\n"
+                          "File Copy: Data\\three.dat\n"
+                          "File Copy: Data\\four.dat\n"
+                          "File Copy: Data\\ALONGN~1.DAT\n");
+    EXPECT_TRUE(install::DeployManifest(system, state, kManifest)) << machine.Dump();
+    EXPECT_EQ(Text(Installed("Data\\one.dat")), "new Data\\one.dat");
+    EXPECT_EQ(Text(Installed("Data\\two.dat")), "new Data\\two.dat");
+    EXPECT_EQ(Text(Installed("Data\\three.dat")), "new Data\\three.dat");
+    EXPECT_EQ(Text(Installed("Data\\Four.dat")), "new Data\\Four.dat");
+    EXPECT_EQ(Text(Installed("Data\\a long name.dat")), "new Data\\a long name.dat");
+    // The first line's search, the listing, and the short name's search.
+    EXPECT_LE(machine.faults.Calls("FindFirstFile") - searchesBefore, 3u);
+
+    machine.files.AddFile(kManifest,
+                          "File Copy: Data\\one.dat\n"
+                          "File Copy: Data\\missing.dat\n");
+    EXPECT_FALSE(install::DeployManifest(system, state, kManifest)) << "a name that is not there is no copy";
+    EXPECT_FALSE(machine.files.Exists(Installed("Data\\missing.dat")));
+}
+
+// The listing is what the folder held when it was read: once the
+// deployment has taken a file away from there (deleted for a copy that then
+// failed, or moved aside by the library probe and not back), a later line
+// that names it must not find it, or the installed file of that name would
+// be deleted for a copy that cannot be made.
+TEST_F(FileDeploymentTest, AFileTheDeploymentTookFromAListedFolderIsNotFoundThere) {
+    struct Case {
+        const char* what;
+        const char* sourceDir;
+        const char* manifest;
+        const char* failingCall;
+        std::uint64_t failingCallNumber;
+        const char* installedFile;
+    };
+    const std::vector<Case> cases = {
+        // The first two copies, then the third line's copy that may not
+        // overwrite, and its copy after the deletion, which fails.
+        {"deleted as a target", "C:\\Inst\\Setup",
+         "File Copy: a.dat\nFile Copy: b.dat\nFile Copy: b.dat > Setup\\lib.dll\nFile Copy: lib.dll\n", "CopyFile", 4,
+         "C:\\Inst\\lib.dll"},
+        // The probe's move back fails.
+        {"moved aside by the probe", "C:\\Setup", "File Copy: a.dat\nFile Copy: b.dat\nFile Copy ind: lib.dll\n",
+         "MoveFile", 2, "C:\\Inst\\lib.dll"},
+    };
+    for (const Case& c : cases) {
+        sim::Machine fresh;
+        fresh.env.SetProgram(std::string(c.sourceDir) + "\\setup.exe");
+        product::SetupState run;
+        run.sourceDir = c.sourceDir;
+        run.installDir = "C:\\Inst";
+        for (const char* name : {"a.dat", "b.dat", "lib.dll"})
+            fresh.files.AddFile(std::string(c.sourceDir) + "\\" + name, std::string("setup ") + name);
+        fresh.files.AddFile(c.installedFile, "installed before");
+        fresh.files.AddFile(std::string(c.sourceDir) + "\\m.txt", c.manifest);
+        fresh.faults.FailCall(c.failingCall, c.failingCallNumber);
+        EXPECT_FALSE(install::DeployManifest(fresh.System(), run, std::string(c.sourceDir) + "\\m.txt")) << c.what;
+        ASSERT_FALSE(fresh.files.Exists(std::string(c.sourceDir) + "\\lib.dll")) << c.what << fresh.Dump();
+        EXPECT_EQ(fresh.files.FileText(c.installedFile), "installed before") << c.what << fresh.Dump();
+    }
 }
 
 // --- Files in use replaced at the next start ------------------------------------------------------------
