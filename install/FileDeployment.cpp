@@ -3,7 +3,6 @@
 #include <array>
 #include <map>
 #include <set>
-#include <vector>
 
 #include "platform/Text.h"
 #include "product/InstallLog.h"
@@ -116,20 +115,14 @@ public:
 private:
     struct Listing {
         std::string folder;  // as spelled in the search, with its separator
-        std::vector<platform::FindData> entries;
+        // Each entry by its name with ASCII letters in lower case; none
+        // where two entries have that name (a case-sensitive file system),
+        // which leaves the answer to the search.
+        std::map<std::string, std::optional<platform::FindData>> entries;
 
-        // The one entry whose name is the name in ASCII letters of either
-        // case. Two such entries (a case-sensitive file system) or none
-        // leave the answer to the search.
         [[nodiscard]] std::optional<platform::FindData> Find(std::string_view name) const {
-            const platform::FindData* match = nullptr;
-            for (const platform::FindData& entry : entries) {
-                if (!SameAsciiName(entry.name, name)) continue;
-                if (match != nullptr) return std::nullopt;
-                match = &entry;
-            }
-            if (match == nullptr) return std::nullopt;
-            return *match;
+            const auto entry = entries.find(AsciiLowerCase(name));
+            return entry == entries.end() ? std::nullopt : entry->second;
         }
     };
 
@@ -143,13 +136,13 @@ private:
         return true;
     }
 
-    static bool SameAsciiName(std::string_view a, std::string_view b) {
-        auto fold = [](char c) { return (c >= 'A' && c <= 'Z') ? static_cast<char>(c - 'A' + 'a') : c; };
-        if (a.size() != b.size()) return false;
-        for (std::size_t i = 0; i < a.size(); ++i) {
-            if (fold(a[i]) != fold(b[i])) return false;
-        }
-        return true;
+    // The name with its ASCII letters in lower case and every other byte as
+    // it is: a plain name finds only an entry that is the same name in
+    // ASCII letters of either case.
+    static std::string AsciiLowerCase(std::string_view name) {
+        std::string folded(name);
+        for (char& c : folded) c = (c >= 'A' && c <= 'Z') ? static_cast<char>(c - 'A' + 'a') : c;
+        return folded;
     }
 
     Listing ListFolder(const std::string& folder) {
@@ -159,7 +152,9 @@ private:
         platform::ScopedFind search(files, files.FindFirst(folder + "*", found));
         if (!search) return listing;
         do {
-            if (found.name != "." && found.name != "..") listing.entries.push_back(found);
+            if (found.name == "." || found.name == "..") continue;
+            const auto [entry, added] = listing.entries.try_emplace(AsciiLowerCase(found.name), found);
+            if (!added) entry->second.reset();
         } while (files.FindNext(search.Get(), found));
         return listing;
     }
