@@ -167,11 +167,12 @@ bool FailedBecauseInUse(long error) {
 // under another name for its deletion at the next system start.
 bool DeleteMatchedFile(platform::System& system, const std::string& path, DeferredDeletions* deferred) {
     auto& files = system.files;
-    std::optional<std::uint32_t> attributes = files.GetFileAttributes(path);
+    const std::optional<std::uint32_t> found = files.GetFileAttributes(path);
+    const std::uint32_t attributes = found.value_or(0);
     // The attributes of a link would be set on its target: a link is only deleted.
-    if (attributes && (*attributes & platform::attr::ReparsePoint)) attributes.reset();
-    if (attributes)
-        (void)files.SetFileAttributes(path, *attributes & ~(platform::attr::ReadOnly | platform::attr::Hidden));
+    const bool setsAttributes = found && !(attributes & platform::attr::ReparsePoint);
+    if (setsAttributes)
+        (void)files.SetFileAttributes(path, attributes & ~(platform::attr::ReadOnly | platform::attr::Hidden));
     if (files.DeleteFile(path)) return true;
     if (deferred != nullptr && FailedBecauseInUse(files.LastError())) {
         if (std::optional<std::string> aside = DeleteAsideAtRestart(system, path)) {
@@ -179,7 +180,7 @@ bool DeleteMatchedFile(platform::System& system, const std::string& path, Deferr
             return false;
         }
     }
-    if (attributes) (void)files.SetFileAttributes(path, *attributes);
+    if (setsAttributes) (void)files.SetFileAttributes(path, attributes);
     return false;
 }
 
