@@ -91,7 +91,9 @@ TEST_P(HardenedRemovalTest, ASecondStageKilledIsFinishedByRunningTheUninstallerA
     std::this_thread::sleep_for(std::chrono::milliseconds(1300));
     prefix.KillServer();
 
-    if (prefix.Exists(installDir + "\\OrvUnInst.exe")) ASSERT_NO_FATAL_FAILURE(Uninstall());
+    if (prefix.Exists(installDir + "\\OrvUnInst.exe")) {
+        ASSERT_NO_FATAL_FAILURE(Uninstall());
+    }
     ASSERT_TRUE(prefix.Restart());
 
     EXPECT_FALSE(prefix.Exists(installDir + "\\LumApp6.exe"));
