@@ -21,6 +21,10 @@ inline constexpr std::uint32_t System = 0x4;
 inline constexpr std::uint32_t Directory = 0x10;
 inline constexpr std::uint32_t Archive = 0x20;
 inline constexpr std::uint32_t Normal = 0x80;
+// A link (a junction or a symbolic link; Wine reports a folder that is a
+// symbolic link on the host this way). Opening or searching through it
+// reaches its target; RemoveDirectory on a folder link removes the link.
+inline constexpr std::uint32_t ReparsePoint = 0x400;
 }  // namespace attr
 
 // One entry of a folder search: WIN32_FIND_DATAA's attributes and name.

@@ -23,7 +23,12 @@ inline constexpr RegKey kUsers = 0x80000003u;
 enum class RegAccess { Read, QueryValue, AllAccess };
 
 // REG_* value types, with their Windows numbers.
-enum class RegType : std::uint32_t { None = 0, Sz = 1, ExpandSz = 2, Binary = 3, Dword = 4, MultiSz = 7 };
+enum class RegType : std::uint32_t { None = 0, Sz = 1, ExpandSz = 2, Binary = 3, Dword = 4, Link = 6, MultiSz = 7 };
+
+// The value of a registry link (a key made with REG_OPTION_CREATE_LINK)
+// that names its target ("\Registry\Machine\..." or "\Registry\User\..."),
+// of type REG_LINK. Only the link opened itself (OpenKeyItself) shows it.
+inline constexpr const char* kLinkValueName = "SymbolicLinkValue";
 
 // A value as RegQueryValueExA returns it: its type and its bytes exactly as
 // stored (a string value written by SetStringValue ends in its zero byte).
@@ -40,6 +45,19 @@ public:
     // the parent itself again. Fails with FileNotFound for a missing key and
     // AccessDenied when the key refuses the access asked for.
     [[nodiscard]] virtual long OpenKey(RegKey parent, const std::string& subKey, RegAccess access, RegKey& opened) = 0;
+
+    // RegOpenKeyExA(parent, subKey, REG_OPTION_OPEN_LINK, KEY_ALL_ACCESS,
+    // &opened): as OpenKey with full access, but when the last name is a
+    // registry link, the link itself is opened, not its target. Links before
+    // the last name are followed.
+    [[nodiscard]] virtual long OpenKeyItself(RegKey parent, const std::string& subKey, RegKey& opened) = 0;
+
+    // NtDeleteKey(key): deletes the key that the handle holds, values and
+    // all (a link opened with OpenKeyItself goes as a link; its target
+    // stays). Fails for a key that has subkeys. OpenKey, CreateKey and
+    // DeleteKey follow a link, so RegDeleteKeyA on a link's name would
+    // delete its target instead.
+    [[nodiscard]] virtual long DeleteOpenedKey(RegKey key) = 0;
 
     // RegCreateKeyA(parent, subKey, &opened): opens the key, creating it and
     // any missing parents first.

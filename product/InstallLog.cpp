@@ -85,6 +85,33 @@ bool InsideAny(platform::System& system, const std::string& path, const std::vec
                        [&](const std::string& folder) { return IsInsidePlace(system, path, folder); });
 }
 
+bool IsLink(platform::System& system, const std::string& path) {
+    const std::optional<std::uint32_t> attributes = system.files.GetFileAttributes(path);
+    return attributes && (*attributes & platform::attr::ReparsePoint);
+}
+
+// True when a folder part of the relative path (every part but the last)
+// is a link: reaching the last part would leave the base folder for the
+// link's target.
+bool LeadsThroughLink(platform::System& system, const std::string& base, const std::string& relative) {
+    for (std::size_t at = path::LastSeparator(system.codePage, relative); at != text::npos && at > 0;
+         at = path::LastSeparator(system.codePage, relative.substr(0, at))) {
+        if (IsLink(system, base + relative.substr(0, at))) return true;
+    }
+    return false;
+}
+
+// True when a folder between the programs folder that holds the path and
+// the path itself is a link. The programs folder and the folders above it
+// may be links (the shell folders of a profile often are).
+bool MadeFolderThroughLink(platform::System& system, const ShellFolders& folders, const std::string& folder) {
+    for (std::string parent = path::ParentFolder(system.codePage, folder); InsideAny(system, parent, folders.programs);
+         parent = path::ParentFolder(system.codePage, parent)) {
+        if (IsLink(system, parent)) return true;
+    }
+    return false;
+}
+
 // A folder (in its full form) that a "Made Dir: " entry may remove: below a
 // programs folder and no shell folder itself.
 bool MayRemoveMadeFolder(platform::System& system, const ShellFolders& folders, const std::string& folder) {
@@ -100,6 +127,8 @@ bool MayRemoveMadeFolder(platform::System& system, const ShellFolders& folders, 
 void RemoveFolderAndEmptyParents(platform::System& system, const ShellFolders& folders, const std::string& logged) {
     if (!path::IsAbsolutePath(system.codePage, logged)) return;
     std::string folder = path::FullPath(system.codePage, logged, "");
+    if (MadeFolderThroughLink(system, folders, folder)) return;
+    // A folder that is a link goes as a link: RemoveDirectory never enters it.
     while (MayRemoveMadeFolder(system, folders, folder) && system.files.RemoveDirectory(folder))
         folder = path::ParentFolder(system.codePage, folder);
 }
@@ -138,9 +167,12 @@ bool FailedBecauseInUse(long error) {
 // under another name for its deletion at the next system start.
 bool DeleteMatchedFile(platform::System& system, const std::string& path, DeferredDeletions* deferred) {
     auto& files = system.files;
-    const std::optional<std::uint32_t> attributes = files.GetFileAttributes(path);
-    if (attributes)
-        (void)files.SetFileAttributes(path, *attributes & ~(platform::attr::ReadOnly | platform::attr::Hidden));
+    const std::optional<std::uint32_t> found = files.GetFileAttributes(path);
+    const std::uint32_t attributes = found.value_or(0);
+    // The attributes of a link would be set on its target: a link is only deleted.
+    const bool setsAttributes = found && !(attributes & platform::attr::ReparsePoint);
+    if (setsAttributes)
+        (void)files.SetFileAttributes(path, attributes & ~(platform::attr::ReadOnly | platform::attr::Hidden));
     if (files.DeleteFile(path)) return true;
     if (deferred != nullptr && FailedBecauseInUse(files.LastError())) {
         if (std::optional<std::string> aside = DeleteAsideAtRestart(system, path)) {
@@ -148,8 +180,18 @@ bool DeleteMatchedFile(platform::System& system, const std::string& path, Deferr
             return false;
         }
     }
-    if (attributes) (void)files.SetFileAttributes(path, *attributes);
+    if (setsAttributes) (void)files.SetFileAttributes(path, attributes);
     return false;
+}
+
+// The file the removal leaves to its caller. Only a match of the same name
+// is asked about its place, so a large folder costs no more than before.
+bool IsKept(platform::System& system, const DeferredDeletions& deferred, const std::string& name,
+            const std::string& path) {
+    if (deferred.kept.empty()) return false;
+    const std::size_t slash = path::LastSeparator(system.codePage, deferred.kept);
+    const std::string keptName = slash == text::npos ? deferred.kept : deferred.kept.substr(slash + 1);
+    return text::EqualsNoCase(system.codePage, keptName, name) && SamePlace(system, deferred.kept, path);
 }
 
 // A piece that filled the line buffer without reaching a line end: the line
@@ -308,14 +350,22 @@ void RemoveLoggedFiles(platform::System& system, const std::string& logPath, con
     std::stable_sort(subFolders.begin(), subFolders.end(), [&](const std::string& a, const std::string& b) {
         return Depth(system.codePage, a) > Depth(system.codePage, b);
     });
-    for (const std::string& subFolder : subFolders)
-        (void)system.files.RemoveDirectory(path::Join(system.codePage, folder, subFolder));
+    // A listed folder that is a link goes as a link; one reached through a
+    // link is another folder than the product's and stays.
+    const std::string base = FolderPrefix(system.codePage, folder);
+    for (const std::string& subFolder : subFolders) {
+        if (!LeadsThroughLink(system, base, subFolder))
+            (void)system.files.RemoveDirectory(path::Join(system.codePage, folder, subFolder));
+    }
 }
 
 int DeleteMatchingFiles(platform::System& system, const std::string& pattern, const std::string& folder,
                         DeferredDeletions* deferred) {
     auto& files = system.files;
     const std::string base = FolderPrefix(system.codePage, folder);
+    // A pattern in a sub-folder that is (or lies below) a link would search
+    // the link's target: nothing there is the product's.
+    if (LeadsThroughLink(system, base, pattern)) return 0;
     platform::FindData found;
     platform::ScopedFind search(files, files.FindFirst(base + pattern, found));
     if (!search) return 0;
@@ -337,6 +387,7 @@ int DeleteMatchingFiles(platform::System& system, const std::string& pattern, co
         const std::string path = matchFolder + found.name;
         // A path that the path buffer cannot hold is not deleted.
         if (!platform::FitsInPathBuffer(path.size())) continue;
+        if (deferred != nullptr && IsKept(system, *deferred, found.name, path)) continue;
         if (DeleteMatchedFile(system, path, deferred)) ++deleted;
     } while (files.FindNext(search.Get(), found));
     return deleted;

@@ -132,6 +132,10 @@ inline constexpr const char* kAsidePrefix = "del";
 // without one, files in use simply stay.
 struct DeferredDeletions {
     std::vector<std::string> paths;
+    // A file that the removal leaves to its caller, whatever entry names or
+    // matches it: the installed uninstaller, which goes after everything the
+    // logs name so that an interrupted removal can be run again.
+    std::string kept;
 };
 
 // Deletes the shortcut that every "Shell Link: " entry names, then, reading

@@ -73,6 +73,8 @@ const char* TypeText(platform::RegType type) {
             return "REG_DWORD";
         case platform::RegType::Binary:
             return "REG_BINARY";
+        case platform::RegType::Link:
+            return "REG_LINK";
         case platform::RegType::None:
             break;
     }

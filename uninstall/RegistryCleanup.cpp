@@ -1,5 +1,6 @@
 #include "uninstall/RegistryCleanup.h"
 
+#include <algorithm>
 #include <cstdint>
 
 #include "product/Product.h"
@@ -20,6 +21,45 @@ bool SubkeyAt(platform::System& system, platform::RegKey key, std::uint32_t inde
     return system.registry.EnumKey(key, index, kKeyNameBuffer, name) == platform::err::Success;
 }
 
+// A key opened name by name without following a registry link: each name
+// is opened itself, so a link is found before anything below or behind it
+// is touched. `key` is empty when a name is missing or refused, and when a
+// name before the last is a link (what lies behind it is another key than
+// the product's); `link` tells that the last name is a link.
+struct KeyItself {
+    platform::ScopedRegKey key;
+    bool link = false;
+};
+
+bool IsLink(platform::System& system, platform::RegKey key) {
+    platform::RegValue value;
+    const long read = system.registry.QueryValue(key, platform::kLinkValueName, kUninstallLinkBuffer, value);
+    return (read == platform::err::Success || read == platform::err::MoreData) && value.type == platform::RegType::Link;
+}
+
+KeyItself OpenKeyItself(platform::System& system, platform::RegKey parent, const std::string& path) {
+    const auto none = [&] { return KeyItself{platform::ScopedRegKey(system.registry, platform::RegKey{}), false}; };
+    KeyItself opened = none();
+    platform::RegKey current = parent;  // the caller's, never closed here
+    // Key names are ASCII: the backslash splits the path.
+    for (std::size_t start = 0; start <= path.size();) {
+        const std::size_t end = std::min(path.find('\\', start), path.size());
+        if (opened.link) return none();
+        platform::RegKey next;
+        if (system.registry.OpenKeyItself(current, path.substr(start, end - start), next) != platform::err::Success)
+            return none();
+        opened.key = platform::ScopedRegKey(system.registry, next);
+        current = next;
+        opened.link = IsLink(system, next);
+        start = end + 1;
+    }
+    return opened;
+}
+
+bool DeleteOpened(platform::System& system, const KeyItself& key) {
+    return system.registry.DeleteOpenedKey(key.key.Get()) == platform::err::Success;
+}
+
 // The settings key and the maker key of one user (or of the machine).
 void CleanProductKeys(platform::System& system, platform::RegKey root) {
     DeleteKeyTree(system, root, product::kProductKey);
@@ -31,18 +71,17 @@ void CleanProductKeys(platform::System& system, platform::RegKey root) {
 void CleanLoadedUsers(platform::System& system) {
     std::string name;
     for (std::uint32_t index = 0; SubkeyAt(system, platform::kUsers, index, name); ++index) {
-        const platform::ScopedRegKey user = OpenRegKey(system, platform::kUsers, name, platform::RegAccess::AllAccess);
-        if (user) CleanProductKeys(system, user.Get());
+        // A user's key that is a link leads to another user's: it is not one to clean.
+        const KeyItself user = OpenKeyItself(system, platform::kUsers, name);
+        if (user.key && !user.link) CleanProductKeys(system, user.key.Get());
     }
 }
 
-// Opens the entry's parent and deletes the entry from it (key names are
-// ASCII, so the last backslash splits the path).
+// Deletes the entry itself, or the link that stands in its place; an entry
+// with subkeys stays.
 void DeleteRegistrationEntry(platform::System& system, const std::string& entry) {
-    const std::size_t split = entry.rfind('\\');
-    const platform::ScopedRegKey parent =
-        OpenRegKey(system, platform::kLocalMachine, entry.substr(0, split), platform::RegAccess::AllAccess);
-    if (parent) (void)system.registry.DeleteKey(parent.Get(), entry.substr(split + 1));
+    const KeyItself key = OpenKeyItself(system, platform::kLocalMachine, entry);
+    if (key.key) (void)DeleteOpened(system, key);
 }
 
 }  // namespace
@@ -55,26 +94,25 @@ platform::ScopedRegKey OpenRegKey(platform::System& system, platform::RegKey par
 }
 
 bool DeleteKeyTree(platform::System& system, platform::RegKey parent, const std::string& subKey) {
-    if (const platform::ScopedRegKey key = OpenRegKey(system, parent, subKey, platform::RegAccess::AllAccess)) {
+    const KeyItself key = OpenKeyItself(system, parent, subKey);
+    if (!key.key) return false;
+    // A link goes as a link: its target and the target's subkeys stay.
+    if (!key.link) {
         std::string child;
-        for (std::uint32_t index = 0; SubkeyAt(system, key.Get(), index, child);) {
+        for (std::uint32_t index = 0; SubkeyAt(system, key.key.Get(), index, child);) {
             ++index;
             // The remaining children move up one place when this one goes.
-            if (DeleteKeyTree(system, key.Get(), child)) --index;
+            if (DeleteKeyTree(system, key.key.Get(), child)) --index;
         }
     }
-    return system.registry.DeleteKey(parent, subKey) == platform::err::Success;
+    return DeleteOpened(system, key);
 }
 
 void DeleteKeyIfNoSubkeys(platform::System& system, platform::RegKey parent, const std::string& subKey) {
-    bool hasSubkeys = false;
-    {
-        const platform::ScopedRegKey key = OpenRegKey(system, parent, subKey, platform::RegAccess::AllAccess);
-        if (!key) return;
-        std::string child;
-        hasSubkeys = SubkeyAt(system, key.Get(), 0, child);
-    }
-    if (!hasSubkeys) (void)system.registry.DeleteKey(parent, subKey);
+    const KeyItself key = OpenKeyItself(system, parent, subKey);
+    if (!key.key) return;
+    std::string child;
+    if (key.link || !SubkeyAt(system, key.key.Get(), 0, child)) (void)DeleteOpened(system, key);
 }
 
 void CleanRegistry(platform::System& system) {

@@ -14,17 +14,22 @@ namespace uninstall {
 
 // Subkey names are enumerated into buffers of this size.
 inline constexpr std::size_t kKeyNameBuffer = 512;
+// A link's target is read into a buffer of this size, only to learn its type.
+inline constexpr std::size_t kUninstallLinkBuffer = 512;
 
 // Opens the subkey with that access; an empty owner when it cannot be opened.
 [[nodiscard]] platform::ScopedRegKey OpenRegKey(platform::System& system, platform::RegKey parent,
                                                 const std::string& subKey, platform::RegAccess access);
 
 // Deletes the subkey and everything below it, depth first. A child that
-// cannot be deleted is passed over and keeps its ancestors. True when the
-// subkey itself was deleted.
+// cannot be deleted is passed over and keeps its ancestors. No registry
+// link is ever followed: a link at the subkey or below is deleted as a
+// link, and a path through a link is not touched. True when the subkey
+// itself was deleted.
 bool DeleteKeyTree(platform::System& system, platform::RegKey parent, const std::string& subKey);
 
-// Deletes the subkey, values and all, only when it has no subkeys.
+// Deletes the subkey, values and all, only when it has no subkeys; a
+// subkey that is a link goes as a link. A path through a link is not touched.
 void DeleteKeyIfNoSubkeys(platform::System& system, platform::RegKey parent, const std::string& subKey);
 
 // Removes the product's registry keys, in this order: settings of the

@@ -33,22 +33,6 @@ void DeleteOwnFileAtRestart(platform::System& system) {
         (void)product::DeleteAtRestart(system, own);
 }
 
-// The first stage ends right after starting the copy, but a slow end keeps
-// its file in use for a while: keep trying, then move it aside and leave it
-// to the restart. Its own path is never registered: a new installation
-// before the restart puts a new uninstaller there. Returns the name that
-// waits for the restart, if any.
-product::DeferredDeletions DeleteFirstStage(platform::System& system, const std::string& path) {
-    for (std::uint32_t waited = 0;; waited += kFirstStageDeleteRetryMs) {
-        if (system.files.DeleteFile(path) || !system.files.Exists(path)) return {};
-        if (waited >= kFirstStageDeleteTimeoutMs) break;
-        system.env.Sleep(kFirstStageDeleteRetryMs);
-    }
-    product::DeferredDeletions waiting;
-    if (std::optional<std::string> aside = product::DeleteAsideAtRestart(system, path)) waiting.paths.push_back(*aside);
-    return waiting;
-}
-
 // A first-stage path that names a file in a folder of a local drive or a share.
 bool IsFirstStagePath(platform::CodePage& codePage, const std::string& path) {
     return product::path::IsAbsolutePath(codePage, path) && FolderPart(codePage, path).size() < path.size();
@@ -152,8 +136,8 @@ product::Outcome FinishRemoval(platform::System& system, const product::SetupSta
     const std::optional<std::string> folder = RemovableFolderOf(system, firstStagePath);
     if (!folder) return product::EndNormally(kRemovalRefused);
 
-    // 4-5. The uninstaller, then the installation.
-    UninstallFolder(system, *folder, DeleteFirstStage(system, firstStagePath));
+    // 4-5. The installation, with the uninstaller last but the folder.
+    UninstallFolder(system, *folder, firstStagePath);
 
     // 6. The closing message.
     if (!state.silent) TellUninstalled(system);

@@ -14,6 +14,7 @@
 #include "product/Outcome.h"
 #include "product/Product.h"
 #include "product/SetupState.h"
+#include "uninstall/UninstallProcedure.h"
 
 namespace uninstall {
 
@@ -27,10 +28,6 @@ inline constexpr int kRelaunchFailed = 5;
 // changed. Both stages end with kRemovalRefused when they refuse.
 inline constexpr int kRemovalDone = 0;
 inline constexpr int kRemovalRefused = 4;
-// How long the second stage keeps trying to delete the first stage's file,
-// and how long it waits between tries.
-inline constexpr std::uint32_t kFirstStageDeleteTimeoutMs = 10000;
-inline constexpr std::uint32_t kFirstStageDeleteRetryMs = 250;
 
 // A path as one argument of the copy's command line: in double quotes when
 // it holds a blank or a tab, bare otherwise.
@@ -63,10 +60,10 @@ inline constexpr std::uint32_t kFirstStageDeleteRetryMs = 250;
 // Leaves the installation folder as its current folder first (for the
 // temporary folder), so that neither it nor a process it makes the shell
 // start holds that folder open. Waits a second, has its own file deleted at
-// the next system start when it lies in the temporary folder, deletes the
-// first stage's file (retrying while it is still in use, then moving it
-// aside for the next system start), uninstalls its folder and, unless
-// silent, says so with string 20. The process is then to end normally with
+// the next system start when it lies in the temporary folder, uninstalls
+// its folder, the first stage's file last but the folder (see
+// UninstallFolder: cut short, the first stage can be run again) and,
+// unless silent, says so with string 20. The process is then to end normally with
 // kRemovalDone, or with kRemovalRefused, nothing changed, when the path is
 // no full path with a file name or MayUninstallFolder refuses its folder.
 [[nodiscard]] product::Outcome FinishRemoval(platform::System& system, const product::SetupState& state,

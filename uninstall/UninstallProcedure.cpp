@@ -2,8 +2,10 @@
 
 #include <algorithm>
 #include <array>
-#include <utility>
 #include <cstdint>
+#include <optional>
+#include <utility>
+#include <vector>
 
 #include "platform/Text.h"
 #include "product/InstallLog.h"
@@ -13,6 +15,7 @@
 #include "product/Registration.h"
 #include "product/Product.h"
 #include "product/RestartOperations.h"
+#include "res/ResourceIds.h"
 #include "uninstall/RegistryCleanup.h"
 
 namespace uninstall {
@@ -132,38 +135,151 @@ bool WrittenByAnInstallation(platform::System& system, const std::string& folder
     return false;
 }
 
+// True when the folder holds the uninstaller and nothing else: what an
+// uninstallation cut short after its log leaves.
+bool HoldsOnlyTheUninstaller(platform::System& system, const std::string& folder) {
+    platform::FindData found;
+    const platform::ScopedFind search(system.files,
+                                      system.files.FindFirst(product::path::Join(system.codePage, folder, "*.*"), found));
+    if (!search) return false;
+    bool uninstaller = false;
+    bool other = false;
+    do {
+        if (found.name == "." || found.name == "..") continue;
+        const bool isUninstaller = !(found.attributes & platform::attr::Directory) &&
+                                   platform::text::EqualsNoCase(system.codePage, found.name, product::kUninstallerName);
+        uninstaller = uninstaller || isUninstaller;
+        other = other || !isUninstaller;
+    } while (system.files.FindNext(search.Get(), found));
+    return uninstaller && !other;
+}
+
+// The installed uninstaller, the first stage, ends right after starting the
+// copy, but a slow end keeps its file in use for a while: keep trying, then
+// move it aside and leave it to the restart. Its own path is never
+// registered: a new installation before the restart puts a new uninstaller
+// there.
+void DeleteUninstaller(platform::System& system, const std::string& path, product::DeferredDeletions& deferred) {
+    for (std::uint32_t waited = 0;; waited += kFirstStageDeleteRetryMs) {
+        if (system.files.DeleteFile(path) || !system.files.Exists(path)) return;
+        if (waited >= kFirstStageDeleteTimeoutMs) break;
+        system.env.Sleep(kFirstStageDeleteRetryMs);
+    }
+    if (std::optional<std::string> aside = product::DeleteAsideAtRestart(system, path))
+        deferred.paths.push_back(*aside);
+}
+
 // --- The standard shortcut names --------------------------------------------
 
+constexpr const char* kProfileListKey = "SOFTWARE\\Microsoft\\Windows NT\\CurrentVersion\\ProfileList";
+constexpr std::size_t kNameBuffer = 256;
+// The names of the shortcuts that an installation makes (string-table
+// entries, with ".lnk"): in the program group all four, on the desktop and
+// in the start-up folder the product's own.
+constexpr std::uint32_t kShortcutNameIds[] = {IDS_PRODUCT_NAME, IDS_HELP_SHORTCUT, IDS_ABOUT_SHORTCUT,
+                                              IDS_UNINSTALL_SHORTCUT};
+
+std::string ShortcutName(platform::System& system, std::uint32_t id) {
+    return system.resources.LoadString(id, kNameBuffer) + ".lnk";
+}
+
+// A profile path as the registry may hold it, "%SystemDrive%\\Users\\x":
+// each %NAME% replaced by that environment variable; a name that is not
+// set stays as it is (and the path is then no full path).
+std::string Expanded(platform::System& system, const std::string& text) {
+    std::string out;
+    for (std::size_t at = 0; at < text.size();) {
+        const std::size_t open = text.find('%', at);
+        const std::size_t close = open == std::string::npos ? open : text.find('%', open + 1);
+        if (close == std::string::npos) {
+            out += text.substr(at);
+            break;
+        }
+        const std::optional<std::string> value = system.env.GetEnv(text.substr(open + 1, close - open - 1));
+        out += text.substr(at, open - at) + value.value_or(text.substr(open, close - open + 1));
+        at = close + 1;
+    }
+    return out;
+}
+
+// The folders below which the shortcuts of a scope may lie: a loaded
+// user's own profile folder, or the all-users profile folders (the shared
+// program data and the public profile, or the "All Users" profile of older
+// systems). Only full paths count.
+std::vector<std::string> Profiles(platform::System& system, const std::vector<std::pair<std::string, std::string>>& values) {
+    std::vector<std::string> profiles;
+    for (const auto& [key, name] : values) {
+        const std::string path = Expanded(system, product::ReadRegString(system, platform::kLocalMachine, key, name));
+        if (product::path::IsAbsolutePath(system.codePage, path)) profiles.push_back(path);
+    }
+    return profiles;
+}
+
+std::vector<std::string> AllUsersProfiles(platform::System& system) {
+    std::vector<std::string> profiles =
+        Profiles(system, {{kProfileListKey, "ProgramData"}, {kProfileListKey, "Public"}});
+    const std::string allUsers = product::ReadRegString(system, platform::kLocalMachine, kProfileListKey, "AllUsersProfile");
+    const std::string profilesFolder =
+        Expanded(system, product::ReadRegString(system, platform::kLocalMachine, kProfileListKey, "ProfilesDirectory"));
+    if (!allUsers.empty() && product::path::IsAbsolutePath(system.codePage, profilesFolder))
+        profiles.push_back(product::path::Join(system.codePage, profilesFolder, allUsers));
+    return profiles;
+}
+
+std::vector<std::string> UserProfiles(platform::System& system, const std::string& sid) {
+    return Profiles(system, {{std::string(kProfileListKey) + "\\" + sid, "ProfileImagePath"}});
+}
+
 // A shell-folder value and the text appended to it in the same 512-byte
-// buffer; none when the value is empty or the whole does not fit.
-std::optional<std::string> InShellFolder(const std::string& folder, const std::string& appended) {
+// buffer; none when the value is empty, the whole does not fit, or the
+// value is no folder strictly inside one of the profiles: a value that
+// points elsewhere (documents' parent, a drive root, another program's
+// folder) is never followed.
+std::optional<std::string> InShellFolder(platform::System& system, const std::string& folder,
+                                         const std::string& appended, const std::vector<std::string>& profiles) {
     if (folder.empty() || folder.size() + appended.size() + 1 > kUninstallValueBuffer) return std::nullopt;
+    const bool inProfile = std::any_of(profiles.begin(), profiles.end(), [&](const std::string& profile) {
+        return product::IsInsidePlace(system, folder, profile);
+    });
+    if (!inProfile) return std::nullopt;
     return folder + appended;
+}
+
+// The program group under the standard name: only the installation's
+// shortcuts in it go, then the folder when that leaves it empty. A group
+// folder that is a link is never searched; only the link goes.
+void SweepGroup(platform::System& system, const std::string& group) {
+    const std::optional<std::uint32_t> attributes = system.files.GetFileAttributes(group);
+    if (!attributes || !(*attributes & platform::attr::Directory)) return;
+    if (!(*attributes & platform::attr::ReparsePoint)) {
+        for (std::uint32_t id : kShortcutNameIds)
+            (void)product::DeleteMatchingFiles(system, ShortcutName(system, id), group);
+    }
+    (void)system.files.RemoveDirectory(group);
 }
 
 // Deletes the product's shortcut in the start-up and desktop folders and its
 // program group under the standard name, as the Shell Folders key names
-// them (a user's key below HKEY_USERS holds the current user's value names).
+// them (a user's key below HKEY_USERS holds the current user's value names),
+// when those folders lie inside the scope's profiles.
 void SweepShortcuts(platform::System& system, platform::ScopedRegKey shellFolders,
-                    const product::ShellFolderNames& names) {
-    const std::string link = std::string("\\") + product::kProductFolderName + ".lnk";
+                    const product::ShellFolderNames& names, const std::vector<std::string>& profiles) {
+    const std::string link = "\\" + ShortcutName(system, IDS_PRODUCT_NAME);
     const std::string startup = ReadValueText(system, shellFolders.Get(), names.startup).text;
     const std::string desktop = ReadValueText(system, shellFolders.Get(), names.desktop).text;
     const std::string programs = ReadValueText(system, shellFolders.Get(), names.programs).text;
     shellFolders.Reset();
     for (const std::string& folder : {startup, desktop}) {
-        if (auto path = InShellFolder(folder, link)) (void)system.files.DeleteFile(*path);
+        if (auto path = InShellFolder(system, folder, link, profiles)) (void)system.files.DeleteFile(*path);
     }
-    if (auto group = InShellFolder(programs, std::string("\\") + product::kProductFolderName + "\\")) {
-        (void)product::DeleteMatchingFiles(system, "*.*", *group);
-        (void)system.files.RemoveDirectory(*group);
-    }
+    if (auto group = InShellFolder(system, programs, std::string("\\") + product::kProductFolderName, profiles))
+        SweepGroup(system, *group);
 }
 
 void SweepAllUsersShortcuts(platform::System& system) {
     platform::ScopedRegKey shellFolders =
         OpenRegKey(system, platform::kLocalMachine, product::kShellFoldersKey, platform::RegAccess::QueryValue);
-    if (shellFolders) SweepShortcuts(system, std::move(shellFolders), product::kAllUsersFolders);
+    if (shellFolders) SweepShortcuts(system, std::move(shellFolders), product::kAllUsersFolders, AllUsersProfiles(system));
 }
 
 void SweepLoadedUsersShortcuts(platform::System& system) {
@@ -174,7 +290,8 @@ void SweepLoadedUsersShortcuts(platform::System& system) {
         if (!user) continue;
         platform::ScopedRegKey shellFolders =
             OpenRegKey(system, user.Get(), product::kShellFoldersKey, platform::RegAccess::AllAccess);
-        if (shellFolders) SweepShortcuts(system, std::move(shellFolders), product::kCurrentUserFolders);
+        if (shellFolders)
+            SweepShortcuts(system, std::move(shellFolders), product::kCurrentUserFolders, UserProfiles(system, name));
     }
 }
 
@@ -184,10 +301,10 @@ bool MayUninstallFolder(platform::System& system, const std::string& folder) {
     if (!product::path::IsAbsolutePath(system.codePage, folder)) return false;
     const std::string registered = product::FindPreviousInstallFolder(system);
     if (!registered.empty()) return product::SamePlace(system, registered, folder);
-    return WrittenByAnInstallation(system, folder);
+    return WrittenByAnInstallation(system, folder) || HoldsOnlyTheUninstaller(system, folder);
 }
 
-void UninstallFolder(platform::System& system, const std::string& givenFolder, product::DeferredDeletions waiting) {
+void UninstallFolder(platform::System& system, const std::string& givenFolder, const std::string& uninstaller) {
     if (!MayUninstallFolder(system, givenFolder)) return;
     // The folder in its full form, with its trailing backslash: what was
     // decided on is what is removed.
@@ -195,23 +312,25 @@ void UninstallFolder(platform::System& system, const std::string& givenFolder, p
         product::path::Join(system.codePage, product::path::FullPath(system.codePage, givenFolder, ""), "");
     const std::string oldLog = product::path::Join(system.codePage, folder, product::kOldInstallLogName);
     const std::string log = product::path::Join(system.codePage, folder, product::kInstallLogName);
+    product::DeferredDeletions deferred;
+    deferred.kept = uninstaller;
 
-    // 1-2. Registry and associations.
-    CleanRegistry(system);
+    // What the logs and the standard names reach goes first, while the
+    // registration and the log still let the uninstaller run again.
     RestoreImageAssociations(system);
-    // 3. Shortcuts and the folders made for them.
     product::RemoveLoggedLinks(system, oldLog);
     product::RemoveLoggedLinks(system, log);
-    // 4-5. Files and manifest folders, then the log itself.
-    product::DeferredDeletions deferred = std::move(waiting);
     product::RemoveLoggedFiles(system, oldLog, folder, std::nullopt, &deferred);
     product::RemoveLoggedFiles(system, log, folder, std::nullopt, &deferred);
-    (void)product::DeleteMatchingFiles(system, product::kInstallLogName, folder, &deferred);
-    // 6. The folder.
-    RemoveInstallFolder(system, folder, deferred);
-    // 7-8. The standard shortcut names of all users and of every loaded user.
     SweepAllUsersShortcuts(system);
     SweepLoadedUsersShortcuts(system);
+    // Then the registry, the registration among it: from here on the log
+    // alone marks the folder as an installation; then the log: from here on
+    // the uninstaller alone does.
+    CleanRegistry(system);
+    (void)product::DeleteMatchingFiles(system, product::kInstallLogName, folder, &deferred);
+    if (!uninstaller.empty()) DeleteUninstaller(system, uninstaller, deferred);
+    RemoveInstallFolder(system, folder, deferred);
 }
 
 void RestoreImageAssociations(platform::System& system) {

@@ -55,6 +55,10 @@ Machine::Machine()
     files.UseCodePage(codePage);
     // The first process runs whatever program the test names.
     first_.env.OnModulePathSet([this](const std::string& path) { kernel.SetImagePath(first_.Id(), path); });
+    files.SwitchProcess(first_.Id());
+    registry.SwitchProcess(first_.Id());
+    // A kill ends the process that runs now, as an end at once does.
+    faults.OnKill([this] { EndAtOnce(running_, kKilledExitCode); });
 }
 
 Machine::~Machine() = default;
@@ -106,6 +110,8 @@ std::optional<platform::ProcessId> Machine::StartProcess(const std::string& comm
 void Machine::SwitchTo(platform::ProcessId id) {
     kernel.SetCurrentFolder(running_, files.CurrentFolder());
     running_ = id;
+    files.SwitchProcess(id);
+    registry.SwitchProcess(id);
     if (const ProcessInfo* info = kernel.Find(id); info != nullptr && !info->exitCode)
         files.SwitchCurrentFolder(info->currentFolder);
 }
@@ -150,6 +156,9 @@ void Machine::EndAtOnce(platform::ProcessId id, int code) {
         std::fprintf(stderr, "process %u ended at once outside Machine::Run: run its code with Run\n", id);
         std::abort();
     }
+    // The kernel closes every handle of the process, its files and keys too.
+    files.CloseHandlesOf(id);
+    registry.CloseHandlesOf(id);
     kernel.EndProcess(id, static_cast<std::uint32_t>(code));
     baton_->Signal(Baton::Stop::Parked);
     Park();

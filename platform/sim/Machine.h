@@ -25,6 +25,9 @@
 //   kernel there and then (handles closed, held mutexes abandoned, windows
 //   destroyed, image released) and nothing more of its code runs: the code
 //   runs on a thread of its own, which never resumes;
+// - a process killed at a platform call (Faults::KillAtCall) ends like an
+//   end at once, with exit code kKilledExitCode, before that call does
+//   anything;
 // - a process that waits for ever (WaitForEver, as a program that sits in
 //   its message loop) stays running and never resumes either: Run returns,
 //   and the process can still be seen, posted to, opened and terminated.
@@ -56,6 +59,10 @@ using ProcessEntry = std::function<int(platform::System&)>;
 
 class Machine final : private ProcessHost {
 public:
+    // The exit code of a process killed through Faults::KillAtCall, as
+    // TerminateProcess from the task list gives it.
+    static constexpr int kKilledExitCode = 1;
+
     Machine();
     ~Machine() override;
     Machine(const Machine&) = delete;

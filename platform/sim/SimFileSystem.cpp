@@ -158,6 +158,23 @@ bool SimFileSystem::AddDrive(char letter) {
 
 bool SimFileSystem::AddFolder(const std::string& path) { return MakeFolders(path) != nullptr; }
 
+bool SimFileSystem::AddFolderLink(const std::string& path, const std::string& target) {
+    const Lookup link = Resolve(path);
+    const std::optional<Path> to = Split(target);
+    if (link.node != nullptr || link.folder == nullptr || !to || !IsFolder(target)) return false;
+    AddChild(*link.folder, link.leaf, true)->linkTarget = FullPath(*to);
+    return true;
+}
+
+SimFileSystem::Node* SimFileSystem::Followed(Node* node) const {
+    constexpr int kMostLinks = 8;
+    for (int hops = 0; node != nullptr && !node->linkTarget.empty(); ++hops) {
+        if (hops == kMostLinks) return nullptr;
+        node = Resolve(node->linkTarget).node;
+    }
+    return node;
+}
+
 bool SimFileSystem::AddFile(const std::string& path, const std::string& bytes, std::uint32_t attributes) {
     auto split = Split(path);
     if (!split || split->parts.empty()) return false;
@@ -358,6 +375,7 @@ SimFileSystem::Lookup SimFileSystem::Resolve(const Path& path) const {
             found.error = kInvalidName;
             return found;
         }
+        child = Followed(child);
         if (child == nullptr || !child->directory) {
             found.error = err::PathNotFound;
             return found;
@@ -445,7 +463,7 @@ SimFileSystem::Node* SimFileSystem::MakeFolders(const std::string& path) {
 }
 
 std::uint32_t SimFileSystem::Reported(const Node& node) {
-    if (node.directory) return attr::Directory | node.attributes;
+    if (node.directory) return attr::Directory | node.attributes | (node.linkTarget.empty() ? 0u : attr::ReparsePoint);
     return node.attributes != 0 ? node.attributes : attr::Normal;
 }
 
@@ -617,7 +635,8 @@ bool SimFileSystem::Exists(const std::string& path) {
 std::optional<platform::FileIdentity> SimFileSystem::IdentityOf(const std::string& path) {
     if (Injected("GetFileInformationByHandle")) return std::nullopt;
     const std::optional<Path> split = Split(path);
-    const Lookup found = Resolve(path);
+    Lookup found = Resolve(path);
+    found.node = Followed(found.node);
     if (!split || found.node == nullptr) {
         Fail(found.error);
         return std::nullopt;
@@ -677,6 +696,7 @@ platform::FindHandle SimFileSystem::FindFirst(const std::string& pattern, platfo
     std::vector<std::string> mask(chars.begin() + static_cast<std::ptrdiff_t>(maskStart), chars.end());
 
     Lookup folder = Resolve(folderText.empty() ? currentFolder_ : folderText);
+    folder.node = Followed(folder.node);
     if (folder.node == nullptr || !folder.node->directory) {
         Fail(folder.node == nullptr && folder.error == kInvalidName ? kInvalidName : err::PathNotFound);
         return 0;
@@ -715,6 +735,7 @@ platform::FindHandle SimFileSystem::FindFirst(const std::string& pattern, platfo
     }
     found = search.entries.front();
     search.next = 1;
+    search.owner = runningProcess_;
     platform::FindHandle handle = nextHandle_++;
     searches_[handle] = std::move(search);
     return handle;
@@ -731,6 +752,20 @@ bool SimFileSystem::FindNext(platform::FindHandle search, platform::FindData& fo
 
 void SimFileSystem::FindClose(platform::FindHandle search) { searches_.erase(search); }
 
+void SimFileSystem::CloseHandlesOf(std::uint32_t process) {
+    std::erase_if(searches_, [&](const auto& entry) { return entry.second.owner == process; });
+    std::vector<platform::FileHandle> texts;
+    for (const auto& [handle, file] : textFiles_) {
+        if (file.owner == process) texts.push_back(handle);
+    }
+    for (platform::FileHandle handle : texts) CloseFile(handle);
+    std::vector<platform::HeldFileHandle> held;
+    for (const auto& [handle, file] : heldFiles_) {
+        if (file.owner == process) held.push_back(handle);
+    }
+    for (platform::HeldFileHandle handle : held) CloseHeld(handle);
+}
+
 // --- Text files ------------------------------------------------------------------
 
 platform::FileHandle SimFileSystem::OpenText(const std::string& path) {
@@ -745,7 +780,7 @@ platform::FileHandle SimFileSystem::OpenText(const std::string& path) {
     }
     ++found.node->textReaders;
     platform::FileHandle handle = nextHandle_++;
-    textFiles_[handle] = TextFile{Shared(*found.node), 0, false};
+    textFiles_[handle] = TextFile{Shared(*found.node), 0, false, runningProcess_};
     return handle;
 }
 
@@ -820,7 +855,7 @@ platform::HeldFileHandle SimFileSystem::OpenHeld(const std::string& path) {
     }
     ++found.node->heldReaders;
     const platform::HeldFileHandle handle = nextHandle_++;
-    heldFiles_[handle] = HeldFile{Shared(*found.node), 0};
+    heldFiles_[handle] = HeldFile{Shared(*found.node), 0, runningProcess_};
     return handle;
 }
 
@@ -994,6 +1029,7 @@ bool SimFileSystem::SetCurrentDirectory(const std::string& path) {
     auto split = Split(path);
     if (!split) return Fail(err::PathNotFound);
     Lookup found = Resolve(*split);
+    found.node = Followed(found.node);
     if (found.node == nullptr) return Fail(found.error);
     if (!found.node->directory) return Fail(kNotADirectory);
     currentFolder_ = FullPath(*split);
@@ -1117,6 +1153,7 @@ void SimFileSystem::DumpNode(const Node& node, const std::string& path, std::str
     if (node.directory) {
         out += path + "\\";
         if (node.attributes) out += "  [" + AttributeLetters(node.attributes) + "]";
+        if (!node.linkTarget.empty()) out += "  link to " + node.linkTarget;
         out += "\n";
         for (const auto& [key, child] : node.children) DumpNode(*child, path + "\\" + child->name, out);
         return;

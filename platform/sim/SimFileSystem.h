@@ -35,6 +35,10 @@
 //   six letters of its base, "~1", and the first three of its extension.
 //   With them on, a path may also spell a part by its short name, and
 //   ShortPathName spells every part by it.
+// - Folder links: a folder made by AddFolderLink reports the reparse-point
+//   attribute and holds nothing itself; a path that goes through it, a
+//   search in it and the identity of it reach its target, as on Windows;
+//   RemoveDirectory and GetFileAttributes act on the link itself.
 // - Restart-time operations are queued by MoveFileAtRestart and carried out
 //   by Reboot, after the "rename" section of WININIT.INI (as wineboot does).
 // - Profile files are ordinary files of text, so a test reads WININIT.INI
@@ -83,6 +87,9 @@ public:
     bool AddDrive(char letter);
     // Creates the folder and its missing parents; true when it exists afterwards.
     bool AddFolder(const std::string& path);
+    // Makes a folder link at the path (its parent must exist, the path must
+    // not) to the existing target folder; false otherwise.
+    bool AddFolderLink(const std::string& path, const std::string& target);
     // Creates or replaces the file, creating missing parent folders.
     bool AddFile(const std::string& path, const std::string& bytes,
                  std::uint32_t attributes = platform::attr::Archive);
@@ -121,6 +128,11 @@ public:
     // whenever another process runs (each process has its own).
     [[nodiscard]] const std::string& CurrentFolder() const { return currentFolder_; }
     void SwitchCurrentFolder(const std::string& folder) { currentFolder_ = folder; }
+    // The process that runs now owns the searches and open files it makes;
+    // the machine says which one runs, and closes what a process ended at
+    // once leaves open, as the kernel closes a killed process's handles.
+    void SwitchProcess(std::uint32_t process) { runningProcess_ = process; }
+    void CloseHandlesOf(std::uint32_t process);
 
     // --- platform::FileSystem ---
     long LastError() override { return lastError_; }
@@ -168,6 +180,7 @@ private:
     struct Node {
         std::string name;                // as created
         bool directory = false;
+        std::string linkTarget;          // a folder link's target, in its full form
         std::uint32_t attributes = 0;    // FILE_ATTRIBUTE_* bits without Directory
         std::string bytes;
         std::map<std::string, std::shared_ptr<Node>> children;  // keyed by the folded name
@@ -196,14 +209,17 @@ private:
         std::shared_ptr<Node> node;
         std::size_t position = 0;
         bool atEnd = false;  // a Ctrl-Z was read; only Rewind clears it
+        std::uint32_t owner = 0;
     };
     struct HeldFile {
         std::shared_ptr<Node> node;
         std::size_t position = 0;
+        std::uint32_t owner = 0;
     };
     struct Search {
         std::vector<platform::FindData> entries;
         std::size_t next = 0;
+        std::uint32_t owner = 0;
     };
     struct Held {
         std::shared_ptr<Node> node;
@@ -222,6 +238,9 @@ private:
     [[nodiscard]] Node* ChildNamed(const Node& folder, const std::string& name) const;
     [[nodiscard]] std::vector<std::string> Characters(const std::string& text) const;
     [[nodiscard]] bool IsCurrentFolder(const Node& node) const;
+    // The folder a link leads to (links to links followed a few levels), or
+    // the node itself; none when the target is gone.
+    [[nodiscard]] Node* Followed(Node* node) const;
     [[nodiscard]] long SharingError(const Node& node, Access access) const;
     [[nodiscard]] std::shared_ptr<Node> Shared(Node& node) const;
     [[nodiscard]] static std::uint32_t Reported(const Node& node);
@@ -254,6 +273,7 @@ private:
     std::uintptr_t nextHandle_ = 1;
     unsigned nextTempNumber_ = 1;
     long lastError_ = 0;
+    std::uint32_t runningProcess_ = 0;
 };
 
 }  // namespace sim

@@ -29,6 +29,7 @@ struct SimRegistry::Key : std::enable_shared_from_this<Key> {
     bool deleted = false;
     bool undeletable = false;        // a hive root, or a key the system keeps
     bool refusesFullAccess = false;  // its security grants reading only
+    std::string link;                // a link's target, as its SymbolicLinkValue names it
 };
 
 namespace {
@@ -143,13 +144,14 @@ long InjectedFailure(const std::string& operation) {
 }
 
 const char* TypeName(RegType type) {
-    static const std::array<std::pair<RegType, const char*>, 6> kNames = {{
+    static const std::array<std::pair<RegType, const char*>, 7> kNames = {{
         {RegType::None, "REG_NONE"},
         {RegType::Sz, "REG_SZ"},
         {RegType::ExpandSz, "REG_EXPAND_SZ"},
         {RegType::Binary, "REG_BINARY"},
         {RegType::Dword, "REG_DWORD"},
         {RegType::MultiSz, "REG_MULTI_SZ"},
+        {RegType::Link, "REG_LINK"},
     }};
     for (const auto& [value, name] : kNames) {
         if (value == type) return name;
@@ -280,18 +282,54 @@ SimRegistry::Rights SimRegistry::MaximumAllowed(const Key& key) {
 RegKey SimRegistry::NewHandle(Key* key, Rights rights) {
     RegKey handle = nextHandle_;
     nextHandle_ += 4;  // handle values are multiples of four and never reused, so a stale one stays invalid
-    handles_[handle] = {key->shared_from_this(), rights};
+    handles_[handle] = {key->shared_from_this(), rights, runningProcess_};
     return handle;
 }
 
 long SimRegistry::OpenKey(RegKey parent, const std::string& subKey, RegAccess access, RegKey& opened) {
     opened = 0;
     if (faults_.ShouldFail("RegOpenKey")) return InjectedFailure("RegOpenKey");
+    return Open(parent, subKey, access, false, opened);
+}
+
+long SimRegistry::OpenKeyItself(RegKey parent, const std::string& subKey, RegKey& opened) {
+    opened = 0;
+    if (faults_.ShouldFail("RegOpenKey")) return InjectedFailure("RegOpenKey");
+    return Open(parent, subKey, RegAccess::AllAccess, true, opened);
+}
+
+Key* SimRegistry::Followed(Key* key) const {
+    constexpr int kMostLinks = 8;
+    for (int hops = 0; key != nullptr && !key->link.empty(); ++hops) {
+        if (hops == kMostLinks) return nullptr;
+        const std::string target = Upper(key->link);
+        const std::string machine = "\\REGISTRY\\MACHINE";
+        const std::string user = "\\REGISTRY\\USER";
+        if (target.rfind(machine, 0) == 0)
+            key = Walk(localMachine_.get(), Split(key->link.substr(machine.size()), true).names);
+        else if (target.rfind(user, 0) == 0)
+            key = Walk(users_.get(), Split(key->link.substr(user.size()), true).names);
+        else
+            key = nullptr;
+    }
+    return key;
+}
+
+Key* SimRegistry::WalkFollowing(Key* from, const std::vector<std::string>& names, bool openLink) const {
+    Key* key = from;
+    for (std::size_t i = 0; i < names.size() && key != nullptr; ++i) {
+        key = FindSubkey(*key, names[i]);
+        if (!(openLink && i + 1 == names.size())) key = Followed(key);
+    }
+    return key;
+}
+
+long SimRegistry::Open(RegKey parent, const std::string& subKey, RegAccess access, bool openLink, RegKey& opened) {
     Target from = Resolve(parent);
     if (long error = Usable(from.error, from.key, true)) return error;
     SplitPath path = Split(subKey, parent == platform::kClassesRoot);
     if (path.error != err::Success) return path.error;
-    Key* target = Walk(from.key, path.names);
+    Key* target = WalkFollowing(from.key, path.names, openLink);
     if (target == nullptr) return err::FileNotFound;
     if (access == RegAccess::AllAccess && target->refusesFullAccess) return err::AccessDenied;
     // Opening a root key itself gives back the predefined handle, as Wine does.
@@ -327,6 +365,10 @@ long SimRegistry::CreateKey(RegKey parent, const std::string& subKey, RegKey& op
     Rights rights = from.rights;
     for (const auto& name : path.names) {
         Key* sub = FindSubkey(*key, name);
+        if (sub != nullptr && !sub->link.empty()) {
+            sub = Followed(sub);
+            if (sub == nullptr) return err::FileNotFound;
+        }
         if (sub == nullptr) {
             if (rights != Rights::Full) return err::AccessDenied;
             sub = AddSubkey(*key, name);
@@ -379,8 +421,20 @@ long SimRegistry::DeleteKey(RegKey key, const std::string& subKey) {
     if (long error = Usable(from.error, from.key, true)) return error;
     SplitPath path = Split(subKey, key == platform::kClassesRoot);
     if (path.error != err::Success) return path.error;
-    // An empty subkey deletes the key of the handle itself.
-    Key* target = Walk(from.key, path.names);
+    // An empty subkey deletes the key of the handle itself. A link on the
+    // way, the last name's included, is followed: its target is deleted.
+    Key* target = WalkFollowing(from.key, path.names, false);
+    return Delete(target);
+}
+
+long SimRegistry::DeleteOpenedKey(RegKey key) {
+    if (faults_.ShouldFail("NtDeleteKey")) return InjectedFailure("NtDeleteKey");
+    Target target = Resolve(key);
+    if (long error = Usable(target.error, target.key, target.rights == Rights::Full)) return error;
+    return Delete(target.key);
+}
+
+long SimRegistry::Delete(Key* target) {
     if (target == nullptr) return err::FileNotFound;
     // Windows refuses to delete a key with subkeys (STATUS_CANNOT_DELETE),
     // a hive root or root key, and a key whose security withholds deletion;
@@ -413,6 +467,23 @@ long SimRegistry::CloseKey(RegKey key) {
 }
 
 // --- test set-up and inspection ---
+
+bool SimRegistry::AddLink(RegKey root, const std::string& path, const std::string& target) {
+    const std::vector<std::string> names = Split(path, true).names;
+    if (names.empty() || FindPath(root, path) != nullptr) return false;
+    std::string parent;
+    for (std::size_t i = 0; i + 1 < names.size(); ++i) parent += (i ? "\\" : "") + names[i];
+    if (!parent.empty()) AddKey(root, parent);
+    Key* holder = parent.empty() ? RootKey(root) : FindPath(root, parent);
+    if (holder == nullptr) return false;
+    Key* link = AddSubkey(*holder, names.back());
+    link->link = target;
+    // REG_LINK data is the target in UTF-16, without a terminating zero.
+    std::string wide;
+    for (char c : target) wide += std::string{c, '\0'};
+    StoreValue(*link, platform::kLinkValueName, RegType::Link, wide);
+    return true;
+}
 
 SimRegistry::Key* SimRegistry::FindPath(RegKey root, const std::string& path) const {
     return Walk(RootKey(root), Split(path, true).names);

@@ -66,6 +66,9 @@ public:
                                 const std::string& bytes) override;
     [[nodiscard]] long DeleteValue(platform::RegKey key, const std::string& name) override;
     [[nodiscard]] long DeleteKey(platform::RegKey key, const std::string& subKey) override;
+    [[nodiscard]] long OpenKeyItself(platform::RegKey parent, const std::string& subKey,
+                                     platform::RegKey& opened) override;
+    [[nodiscard]] long DeleteOpenedKey(platform::RegKey key) override;
     [[nodiscard]] long EnumKey(platform::RegKey key, std::uint32_t index, std::size_t bufferSize,
                                std::string& name) override;
     long CloseKey(platform::RegKey key) override;
@@ -74,6 +77,12 @@ public:
     // no handles, create missing keys where they write, and bypass access
     // checks and fault injection.
     void AddKey(platform::RegKey root, const std::string& path);
+    // Makes a registry link at the path (which must not exist; its parent
+    // is created) to the target, a full registry path such as
+    // "\\Registry\\Machine\\SOFTWARE\\Other" or "\\Registry\\User\\<sid>\\...".
+    // Opening, creating below and deleting by name follow the link; only
+    // OpenKeyItself opens it, and DeleteOpenedKey then deletes it.
+    bool AddLink(platform::RegKey root, const std::string& path, const std::string& target);
     void SetString(platform::RegKey root, const std::string& path, const std::string& name, const std::string& text);
     void SetValue(platform::RegKey root, const std::string& path, const std::string& name, platform::RegType type,
                   const std::string& bytes);
@@ -100,6 +109,13 @@ public:
     // key does not exist.
     bool DenyFullAccess(platform::RegKey root, const std::string& path);
 
+    // The process that runs now owns the handles it opens; the machine says
+    // which one runs, and closes what a process ended at once leaves open.
+    void SwitchProcess(std::uint32_t process) { runningProcess_ = process; }
+    void CloseHandlesOf(std::uint32_t process) {
+        std::erase_if(handles_, [&](const auto& entry) { return entry.second.owner == process; });
+    }
+
     // Handles handed out and not yet closed (root keys never count).
     [[nodiscard]] std::size_t OpenHandleCount() const { return handles_.size(); }
 
@@ -115,6 +131,7 @@ private:
     struct Handle {
         std::shared_ptr<Key> key;
         Rights rights;
+        std::uint32_t owner = 0;
     };
     struct Target {
         long error;
@@ -125,6 +142,15 @@ private:
     [[nodiscard]] Key* RootKey(platform::RegKey root) const;
     [[nodiscard]] Target Resolve(platform::RegKey key) const;
     [[nodiscard]] Key* FindPath(platform::RegKey root, const std::string& path) const;
+    // The key a link leads to (links to links followed a few levels), or the
+    // key itself; none when the target does not exist.
+    [[nodiscard]] Key* Followed(Key* key) const;
+    // The key at the names below `from`, following every link on the way,
+    // and the last name's link too unless `openLink`.
+    [[nodiscard]] Key* WalkFollowing(Key* from, const std::vector<std::string>& names, bool openLink) const;
+    long Open(platform::RegKey parent, const std::string& subKey, platform::RegAccess access, bool openLink,
+              platform::RegKey& opened);
+    long Delete(Key* target);
     Key* MakePath(platform::RegKey root, const std::string& path);
     [[nodiscard]] static Rights MaximumAllowed(const Key& key);
     platform::RegKey NewHandle(Key* key, Rights rights);
@@ -139,6 +165,7 @@ private:
     std::map<std::string, std::shared_ptr<Key>> unloadedHives_;  // by upper-cased SID
     std::map<platform::RegKey, Handle> handles_;
     std::uintptr_t nextHandle_ = 0x100;
+    std::uint32_t runningProcess_ = 0;
 };
 
 }  // namespace sim

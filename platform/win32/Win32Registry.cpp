@@ -37,6 +37,26 @@ long Win32Registry::OpenKey(RegKey parent, const std::string& subKey, RegAccess 
     return result;
 }
 
+long Win32Registry::OpenKeyItself(RegKey parent, const std::string& subKey, RegKey& opened) {
+    HKEY key = nullptr;
+    LONG result = RegOpenKeyExA(Native(parent), subKey.c_str(), REG_OPTION_OPEN_LINK, KEY_ALL_ACCESS, &key);
+    opened = result == ERROR_SUCCESS ? Portable(key) : 0;
+    return result;
+}
+
+long Win32Registry::DeleteOpenedKey(RegKey key) {
+    // ntdll is in every process already: looking it up loads nothing.
+    using NtDeleteKeyFunction = LONG(WINAPI*)(HANDLE);
+    using StatusToErrorFunction = ULONG(WINAPI*)(LONG);
+    HMODULE ntdll = GetModuleHandleA("ntdll.dll");
+    auto deleteKey = reinterpret_cast<NtDeleteKeyFunction>(
+        reinterpret_cast<void (*)()>(GetProcAddress(ntdll, "NtDeleteKey")));
+    auto toError = reinterpret_cast<StatusToErrorFunction>(
+        reinterpret_cast<void (*)()>(GetProcAddress(ntdll, "RtlNtStatusToDosError")));
+    if (deleteKey == nullptr || toError == nullptr) return ERROR_CALL_NOT_IMPLEMENTED;
+    return static_cast<long>(toError(deleteKey(Native(key))));
+}
+
 long Win32Registry::CreateKey(RegKey parent, const std::string& subKey, RegKey& opened) {
     HKEY key = nullptr;
     LONG result = RegCreateKeyA(Native(parent), subKey.c_str(), &key);

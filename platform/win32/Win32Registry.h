@@ -11,6 +11,10 @@ class Win32Registry final : public platform::Registry {
 public:
     // RegOpenKeyExA with KEY_READ, KEY_QUERY_VALUE or KEY_ALL_ACCESS.
     [[nodiscard]] long OpenKey(RegKey parent, const std::string& subKey, RegAccess access, RegKey& opened) override;
+    // RegOpenKeyExA with REG_OPTION_OPEN_LINK and KEY_ALL_ACCESS.
+    [[nodiscard]] long OpenKeyItself(RegKey parent, const std::string& subKey, RegKey& opened) override;
+    // NtDeleteKey, its status as a Win32 error (RtlNtStatusToDosError).
+    [[nodiscard]] long DeleteOpenedKey(RegKey key) override;
     // RegCreateKeyA.
     [[nodiscard]] long CreateKey(RegKey parent, const std::string& subKey, RegKey& opened) override;
     // RegQueryValueExA into a buffer of bufferSize bytes.

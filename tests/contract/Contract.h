@@ -113,6 +113,15 @@ public:
     virtual std::string Scratch() = 0;
     // The path below HKEY_CURRENT_USER of an empty key for this test.
     virtual std::string ScratchKey() = 0;
+    // Makes a folder link at `link` to the existing folder `target` (both
+    // full paths): under Wine a symbolic link on the host, which Wine shows
+    // as a reparse point, as another user or program would make it; on the
+    // simulation its folder link. False when it cannot.
+    virtual bool MakeFolderLink(const std::string& link, const std::string& target) = 0;
+    // Makes a registry link at `link` (below HKEY_CURRENT_USER, not yet
+    // there) to the key `target` below HKEY_CURRENT_USER, named by its full
+    // registry path ("\\Registry\\User\\<sid>\\..."). False when it cannot.
+    virtual bool MakeKeyLink(const std::string& link, const std::string& target) = 0;
     // True on 64-bit Windows (where a 32-bit program runs under WOW64).
     virtual bool Is64BitWindows() = 0;
 

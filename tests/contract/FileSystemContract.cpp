@@ -204,6 +204,30 @@ CONTRACT_TEST(FileSystem, CreateDirectoryMakesOneLevel) {
     CHECK_EQ(files.LastError(), err::AlreadyExists);
 }
 
+// A folder link reports the reparse-point attribute itself; a search in it
+// and a path through it reach its target. RemoveDirectory on the link never
+// touches the target (Windows removes the link; Wine 8 refuses and keeps it).
+CONTRACT_TEST(FileSystem, AFolderLinkShowsItselfAndLeadsToItsTarget) {
+    FileSystem& files = backend.System().files;
+    const std::string dir = backend.Scratch();
+    CHECK(files.CreateDirectory(dir + "\\target"));
+    CHECK(files.WriteFile(dir + "\\target\\kept.txt", "kept"));
+    CHECK(files.CreateDirectory(dir + "\\target\\Inner"));
+    CHECK(backend.MakeFolderLink(dir + "\\link", dir + "\\target"));
+
+    CHECK_EQ(AttributesOf(files, dir + "\\link") & (attr::Directory | attr::ReparsePoint),
+             attr::Directory | attr::ReparsePoint);
+    CHECK_EQ(AttributesOf(files, dir + "\\target") & attr::ReparsePoint, 0u);
+    CHECK_EQ(SearchNames(files, dir + "\\*"), ". .. link target");
+    CHECK_EQ(SearchNames(files, dir + "\\link\\*.txt"), "kept.txt");
+    CHECK_EQ(TextOf(files, dir + "\\link\\kept.txt"), "kept");
+    CHECK(files.IdentityOf(dir + "\\link") == files.IdentityOf(dir + "\\target"));
+
+    (void)files.RemoveDirectory(dir + "\\link");
+    CHECK_EQ(TextOf(files, dir + "\\target\\kept.txt"), "kept");
+    CHECK(files.Exists(dir + "\\target\\Inner"));
+}
+
 CONTRACT_TEST(FileSystem, RemoveDirectoryRemovesOnlyEmptyFolders) {
     FileSystem& files = backend.System().files;
     const std::string dir = backend.Scratch();

@@ -373,3 +373,64 @@ CONTRACT_TEST(Registry, CurrentUserHiveAppearsBelowHkeyUsers) {
     CHECK_EQ(Reg(backend).CloseKey(scratch), err::Success);
     CHECK(Exists(backend, platform::kUsers, ".Default"));
 }
+
+namespace {
+
+// A registry link: opening it and deleting it by name reach its target;
+// opened itself it shows its REG_LINK value, and deleting that handle
+// removes the link alone.
+CONTRACT_TEST(Registry, ARegistryLinkIsFollowedUnlessOpenedItselfAndThenDeletedAsALink) {
+    platform::Registry& registry = backend.System().registry;
+    const std::string scratch = backend.ScratchKey();
+    RegKey target = 0;
+    CHECK_EQ(registry.CreateKey(platform::kCurrentUser, scratch + "\\target\\Child", target), err::Success);
+    CHECK_EQ(registry.SetValue(target, "v", RegType::Sz, StringValueBytes("child")), err::Success);
+    (void)registry.CloseKey(target);
+    CHECK(backend.MakeKeyLink(scratch + "\\link", scratch + "\\target"));
+
+    RegKey followed = 0;
+    CHECK_EQ(registry.OpenKey(platform::kCurrentUser, scratch + "\\link\\Child", RegAccess::Read, followed),
+             err::Success);
+    (void)registry.CloseKey(followed);
+
+    RegKey itself = 0;
+    CHECK_EQ(registry.OpenKeyItself(platform::kCurrentUser, scratch + "\\link", itself), err::Success);
+    RegValue link;
+    CHECK_EQ(registry.QueryValue(itself, platform::kLinkValueName, 512, link), err::Success);
+    CHECK_EQ(static_cast<std::uint32_t>(link.type), static_cast<std::uint32_t>(RegType::Link));
+    std::string name;
+    CHECK_EQ(registry.EnumKey(itself, 0, 512, name), err::NoMoreItems);
+    CHECK_EQ(registry.DeleteOpenedKey(itself), err::Success);
+    (void)registry.CloseKey(itself);
+
+    RegKey gone = 0;
+    CHECK_EQ(registry.OpenKeyItself(platform::kCurrentUser, scratch + "\\link", gone), err::FileNotFound);
+    RegKey child = 0;
+    CHECK_EQ(registry.OpenKey(platform::kCurrentUser, scratch + "\\target\\Child", RegAccess::Read, child),
+             err::Success);
+    RegValue value;
+    CHECK_EQ(registry.QueryValue(child, "v", 512, value), err::Success);
+    (void)registry.CloseKey(child);
+}
+
+// RegDeleteKeyA on a link's name follows the link: it deletes the target
+// (when that has no subkeys) and leaves the link, which is why the
+// uninstaller never deletes a key by a name that may be a link.
+CONTRACT_TEST(Registry, DeleteKeyByNameDeletesALinksTarget) {
+    platform::Registry& registry = backend.System().registry;
+    const std::string scratch = backend.ScratchKey();
+    RegKey target = 0;
+    CHECK_EQ(registry.CreateKey(platform::kCurrentUser, scratch + "\\target", target), err::Success);
+    (void)registry.CloseKey(target);
+    CHECK(backend.MakeKeyLink(scratch + "\\link", scratch + "\\target"));
+
+    CHECK_EQ(registry.DeleteKey(platform::kCurrentUser, scratch + "\\link"), err::Success);
+    RegKey opened = 0;
+    CHECK_EQ(registry.OpenKey(platform::kCurrentUser, scratch + "\\target", RegAccess::Read, opened),
+             err::FileNotFound);
+    CHECK_EQ(registry.OpenKeyItself(platform::kCurrentUser, scratch + "\\link", opened), err::Success);
+    CHECK_EQ(registry.DeleteOpenedKey(opened), err::Success);
+    (void)registry.CloseKey(opened);
+}
+
+}  // namespace

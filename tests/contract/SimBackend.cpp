@@ -83,6 +83,13 @@ public:
     platform::FileLocks& Locks() override { return machine_.files; }
     std::string Scratch() override { return scratch_; }
     std::string ScratchKey() override { return key_; }
+    bool MakeFolderLink(const std::string& link, const std::string& target) override {
+        return machine_.files.AddFolderLink(link, target);
+    }
+    bool MakeKeyLink(const std::string& link, const std::string& target) override {
+        return machine_.registry.AddLink(platform::kCurrentUser, link,
+                                         "\\Registry\\User\\" + machine_.registry.CurrentUserSid() + "\\" + target);
+    }
     bool Is64BitWindows() override { return false; }
     void RunOnFreshThread(const std::function<void()>& body) override { body(); }
 

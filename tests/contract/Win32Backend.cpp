@@ -6,6 +6,8 @@
 // receive as a line of "messages-<id>".
 #include "platform/win32/WinApi.h"
 
+#include <sddl.h>
+
 #include <cstdio>
 #include <cstdlib>
 #include <functional>
@@ -329,6 +331,25 @@ private:
     std::vector<AnsweredBox> boxes_;
 };
 
+// The current user's security identifier as text ("S-1-5-21-..."), which
+// names the user's hive below \Registry\User; empty when it cannot be read.
+std::string CurrentUserSid() {
+    HANDLE token = nullptr;
+    if (!OpenProcessToken(GetCurrentProcess(), TOKEN_QUERY, &token)) return {};
+    std::vector<BYTE> buffer(512);
+    DWORD size = 0;
+    std::string sid;
+    if (GetTokenInformation(token, TokenUser, buffer.data(), static_cast<DWORD>(buffer.size()), &size)) {
+        char* text = nullptr;
+        if (ConvertSidToStringSidA(reinterpret_cast<TOKEN_USER*>(buffer.data())->User.Sid, &text)) {
+            sid = text;
+            LocalFree(text);
+        }
+    }
+    CloseHandle(token);
+    return sid;
+}
+
 class Win32Backend final : public Backend {
 public:
     explicit Win32Backend(int number) {
@@ -360,6 +381,51 @@ public:
     platform::FileLocks& Locks() override { return system_.locks; }
     std::string Scratch() override { return scratch_; }
     std::string ScratchKey() override { return key_; }
+
+    // Wine runs a host program started by its path on drive Z: (the host's
+    // root); its "ln -s" makes the link as another program of the user would.
+    bool MakeFolderLink(const std::string& link, const std::string& target) override {
+        using UnixName = char*(CDECL*)(LPCWSTR);
+        auto unixName = reinterpret_cast<UnixName>(
+            reinterpret_cast<void (*)()>(GetProcAddress(GetModuleHandleA("kernel32.dll"), "wine_get_unix_file_name")));
+        if (unixName == nullptr) return false;
+        const auto hostPath = [&](const std::string& path) {
+            const std::wstring wide(path.begin(), path.end());
+            char* name = unixName(wide.c_str());
+            std::string host = name == nullptr ? std::string() : std::string(name);
+            if (name != nullptr) HeapFree(GetProcessHeap(), 0, name);
+            return host;
+        };
+        std::string command = "Z:\\bin\\ln -s \"" + hostPath(target) + "\" \"" + hostPath(link) + "\"";
+        STARTUPINFOA startup{};
+        startup.cb = sizeof startup;
+        PROCESS_INFORMATION process{};
+        if (!CreateProcessA(nullptr, command.data(), nullptr, nullptr, FALSE, 0, nullptr, nullptr, &startup, &process))
+            return false;
+        WaitForSingleObject(process.hProcess, 10000);
+        DWORD code = 1;
+        GetExitCodeProcess(process.hProcess, &code);
+        CloseHandle(process.hThread);
+        CloseHandle(process.hProcess);
+        return code == 0;
+    }
+
+    // REG_OPTION_CREATE_LINK, then the target's full registry path as a
+    // REG_LINK value of UTF-16 text without its terminating zero.
+    bool MakeKeyLink(const std::string& link, const std::string& target) override {
+        const std::string sid = CurrentUserSid();
+        if (sid.empty()) return false;
+        const std::string full = "\\Registry\\User\\" + sid + "\\" + target;
+        const std::wstring wide(full.begin(), full.end());
+        HKEY key = nullptr;
+        if (RegCreateKeyExA(HKEY_CURRENT_USER, link.c_str(), 0, nullptr, REG_OPTION_CREATE_LINK,
+                            KEY_ALL_ACCESS | KEY_CREATE_LINK, nullptr, &key, nullptr) != ERROR_SUCCESS)
+            return false;
+        const LONG set = RegSetValueExW(key, L"SymbolicLinkValue", 0, REG_LINK, reinterpret_cast<const BYTE*>(wide.data()),
+                                        static_cast<DWORD>(wide.size() * sizeof(wchar_t)));
+        RegCloseKey(key);
+        return set == ERROR_SUCCESS;
+    }
     bool Is64BitWindows() override { return RunningOn64BitWindows(); }
     void RunOnFreshThread(const std::function<void()>& body) override {
         HANDLE thread = CreateThread(nullptr, 0, RunBody, const_cast<std::function<void()>*>(&body), 0, nullptr);

@@ -53,6 +53,8 @@ inline std::string VersionResourceBytes(const product::ProductVersion& v) {
 }
 
 // The Shell Folders values of both scopes, and their folders.
+inline constexpr const char* kProfileList = "SOFTWARE\\Microsoft\\Windows NT\\CurrentVersion\\ProfileList";
+
 inline void AddShellFolders(sim::Machine& m) {
     const struct {
         platform::RegKey root;
@@ -70,6 +72,11 @@ inline void AddShellFolders(sim::Machine& m) {
         m.registry.SetString(v.root, kShellFolders, v.name, v.folder);
         m.files.AddFolder(v.folder);
     }
+    // The profiles those folders lie in, as a new Wine prefix lists them.
+    m.registry.SetString(platform::kLocalMachine, kProfileList, "ProgramData", "C:\\ProgramData");
+    m.registry.SetString(platform::kLocalMachine, kProfileList, "Public", "C:\\users\\Public");
+    m.registry.SetString(platform::kLocalMachine, std::string(kProfileList) + "\\" + m.registry.CurrentUserSid(),
+                         "ProfileImagePath", "C:\\users\\user");
     m.registry.SetString(platform::kLocalMachine, "SOFTWARE\\Microsoft\\Windows\\CurrentVersion", "ProgramFilesDir",
                          kProgramFiles);
 }

@@ -114,4 +114,46 @@ TEST_F(RegistryCleanupTest, RegistrationEntriesGoOnlyWithoutSubkeysAndAMissingOn
     EXPECT_EQ(registry.OpenHandleCount(), 0u);
 }
 
+// Each of the product's keys made a registry link to another vendor's key
+// (the machine's, or the current user's through HKEY_USERS): only the link
+// goes; the other key, its values and its subkeys all stay.
+TEST_F(RegistryCleanupTest, AKeyThatIsARegistryLinkGoesAsALinkAndItsTargetStays) {
+    const std::string user = std::string("\\Registry\\User\\") + sim::Machine().registry.CurrentUserSid();
+    struct Case {
+        const char* name;
+        platform::RegKey root;
+        std::string link;
+        std::string target;         // the link's target
+        platform::RegKey otherRoot;  // the same target, for the test to look at
+        std::string other;
+    } cases[] = {
+        {"machine settings", kLocalMachine, kSettings, "\\Registry\\Machine\\SOFTWARE\\Vendor\\App", kLocalMachine,
+         "SOFTWARE\\Vendor\\App"},
+        {"user settings", kCurrentUser, kSettings, user + "\\SOFTWARE\\Vendor\\App", kCurrentUser, "SOFTWARE\\Vendor\\App"},
+        {"user maker key", kCurrentUser, kMaker, user + "\\SOFTWARE\\Vendor", kCurrentUser, "SOFTWARE\\Vendor"},
+        {"loaded user settings", kUsers, std::string("S-1-5-21-1001\\") + kSettings,
+         "\\Registry\\Machine\\SOFTWARE\\Vendor\\App", kLocalMachine, "SOFTWARE\\Vendor\\App"},
+        {"uninstall entry", kLocalMachine, kUninstallEntry, "\\Registry\\Machine\\SOFTWARE\\Vendor\\App", kLocalMachine,
+         "SOFTWARE\\Vendor\\App"},
+        {"application path", kLocalMachine, kAppPath, "\\Registry\\Machine\\SOFTWARE\\Vendor", kLocalMachine,
+         "SOFTWARE\\Vendor"},
+    };
+    for (const Case& c : cases) {
+        sim::Machine m;
+        sim::SimRegistry& reg = m.registry;
+        reg.LoadUserHive("S-1-5-21-1001");
+        reg.SetString(c.otherRoot, c.other, "Owner", "another vendor");
+        reg.SetString(c.otherRoot, c.other + "\\Settings\\Deep", "Size", "12");
+        ASSERT_TRUE(reg.AddLink(c.root, c.link, c.target)) << c.name;
+        const platform::ScopedRegKey reached = uninstall::OpenRegKey(m.System(), c.root, c.link, platform::RegAccess::Read);
+        ASSERT_TRUE(reached) << c.name << ": the link does not lead to its target";
+
+        uninstall::CleanRegistry(m.System());
+
+        EXPECT_FALSE(reg.KeyExists(c.root, c.link)) << c.name << "\n" << reg.Dump();
+        EXPECT_EQ(reg.GetString(c.otherRoot, c.other, "Owner"), "another vendor") << c.name << "\n" << reg.Dump();
+        EXPECT_EQ(reg.GetString(c.otherRoot, c.other + "\\Settings\\Deep", "Size"), "12") << c.name;
+    }
+}
+
 }  // namespace

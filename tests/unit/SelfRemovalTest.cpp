@@ -387,4 +387,63 @@ TEST(Uninstallation, AnySingleFailingCallOfEitherStageTouchesNothingOutsideTheIn
     }
 }
 
+// The machine as a snapshot compares it, without the temporary folder,
+// where each second stage leaves its own copy for the restart.
+std::string OutsideTemp(const std::string& snapshot) {
+    std::string kept;
+    for (std::size_t at = 0, end; at < snapshot.size(); at = end + 1) {
+        end = snapshot.find('\n', at);
+        const std::string line = snapshot.substr(at, end == std::string::npos ? end : end - at + 1);
+        if (line.rfind(kTempFolder, 0) != 0) kept += line;
+        if (end == std::string::npos) break;
+    }
+    return kept;
+}
+
+// Runs the installed uninstaller silently, both stages, if it is there.
+void RunUninstaller(InstalledMachine& run) {
+    if (!run.m.files.Exists(kUninstaller)) return;
+    const auto first = run.m.StartProcess("\"" + kUninstaller + "\" -s");
+    ASSERT_TRUE(first);
+    (void)run.m.Run(*first, kSetupProcess);
+    if (run.m.LastStarted() != *first) (void)run.m.RunNext(kSetupProcess);
+}
+
+// The second stage killed at each of its platform calls in turn: the
+// installed uninstaller, run again, always finds something to finish, and
+// after the restart the machine is as it was before the installation, the
+// temporary copies aside. Killed after its last step but one, the deletion
+// of the uninstaller, the second stage leaves the installation folder
+// empty, with nothing to run: that empty folder is the one thing allowed
+// to stay.
+TEST(Uninstallation, ASecondStageKilledAtAnyCallIsFinishedByRunningTheUninstallerAgain) {
+    const auto firstStage = [](InstalledMachine& run) {
+        const auto first = run.m.StartProcess("\"" + kUninstaller + "\" -s");
+        return first && run.m.Run(*first, kSetupProcess) == 0u && run.m.LastStarted() != *first;
+    };
+    InstalledMachine baseline;
+    ASSERT_TRUE(firstStage(baseline));
+    const std::uint64_t start = baseline.m.faults.TotalCalls();
+    ASSERT_EQ(baseline.m.RunNext(kSetupProcess), 0u);
+    const std::uint64_t calls = baseline.m.faults.TotalCalls() - start;
+    ASSERT_GT(calls, 100u);
+
+    for (std::uint64_t n = 1; n <= calls; ++n) {
+        InstalledMachine run;
+        ASSERT_TRUE(firstStage(run));
+        run.m.faults.KillAtCall(n);
+        EXPECT_EQ(run.m.RunNext(kSetupProcess), static_cast<std::uint32_t>(sim::Machine::kKilledExitCode)) << n;
+        const std::string killed = run.m.faults.LastKilled();
+        const bool uninstallerLeft = run.m.files.Exists(kUninstaller);
+        RunUninstaller(run);
+        run.m.Reboot();
+        std::string after = OutsideTemp(run.Snapshot());
+        const std::string emptyFolder = std::string(kInstallDir) + "\\\n";
+        if (!uninstallerLeft && after.find(emptyFolder + std::string(kInstallDir)) == std::string::npos &&
+            after.find(emptyFolder) != std::string::npos)
+            after.erase(after.find(emptyFolder), emptyFolder.size());
+        EXPECT_EQ(after, OutsideTemp(run.before)) << "killed at call " << n << " (" << killed << ")";
+    }
+}
+
 }  // namespace

@@ -71,6 +71,7 @@ struct InstalledMachine {
     // shortcuts under the standard names.
     void AddLoadedUser(const std::string& sid, const std::string& profile) {
         m.registry.LoadUserHive(sid);
+        m.registry.SetString(platform::kLocalMachine, std::string(kProfileList) + "\\" + sid, "ProfileImagePath", profile);
         const std::string shellFolders = sid + "\\" + kShellFolders;
         m.registry.SetString(platform::kUsers, shellFolders, "Programs", profile + "\\Start Menu\\Programs");
         m.registry.SetString(platform::kUsers, shellFolders, "Desktop", profile + "\\Desktop");

@@ -207,6 +207,83 @@ TEST(UninstallFolder, NestedFoldersOfTheManifestGoWhateverTheirOrder) {
     EXPECT_EQ(run.Snapshot(), run.before);
 }
 
+// --- Links inside the installation ---------------------------------------------------------
+
+// A folder of the installation replaced by a link to the user's documents:
+// the copy target, the wildcard, the folder listed below it and the folder
+// itself are all reached through the link. Only the link goes; every file
+// and folder of its target stays.
+TEST(UninstallFolder, AFolderThatIsALinkIsRemovedAsALinkAndItsTargetStays) {
+    InstalledMachine run(std::string(fixtures::kSampleManifest) + "Make Dir: Docs\\Inner\r\nFile Del: Docs\\*.*\r\n");
+    const std::string documents = "C:\\users\\user\\Documents";
+    for (const char* name : {"ReadMe First.txt", "notes.txt"}) run.m.files.AddFile(documents + "\\" + name, "mine");
+    run.m.files.AddFolder(documents + "\\Inner");
+    ASSERT_TRUE(run.system.files.RemoveDirectory(At("Docs\\Inner")));
+    ASSERT_TRUE(run.system.files.DeleteFile(At("Docs\\ReadMe First.txt")));
+    ASSERT_TRUE(run.system.files.RemoveDirectory(At("Docs")));
+    ASSERT_TRUE(run.m.files.AddFolderLink(At("Docs"), documents));
+
+    uninstall::UninstallFolder(run.system, InstalledMachine::Folder());
+
+    for (const char* name : {"ReadMe First.txt", "notes.txt"})
+        EXPECT_EQ(run.m.files.FileText(documents + "\\" + name), "mine") << name;
+    EXPECT_TRUE(run.m.files.IsFolder(documents + "\\Inner"));
+    EXPECT_FALSE(run.m.files.Exists(kInstallDir)) << run.m.files.Dump();
+}
+
+// --- Shell folders that point elsewhere ----------------------------------------------------
+
+// Another loaded user's Shell Folders values point outside that user's
+// profile, or at a profile folder that is no shortcut folder: what lies
+// there under the product's names stays, unless it is one of the
+// installation's shortcuts inside the profile.
+TEST(UninstallFolder, TheSweepKeepsToEachProfileAndToTheShortcutNames) {
+    struct Case {
+        const char* value;
+        std::string folder;
+        std::vector<std::string> kept;     // files that must stay
+        std::vector<std::string> deleted;  // files that must go
+    } cases[] = {
+        {"Programs", "C:\\users\\other\\Documents",
+         {"C:\\users\\other\\Documents\\Lumetra 6\\plan.txt", "C:\\users\\other\\Documents\\Lumetra 6\\Lumetra 6.txt"},
+         {"C:\\users\\other\\Documents\\Lumetra 6\\Lumetra 6.lnk"}},
+        {"Programs", "C:\\", {"C:\\Lumetra 6\\plan.txt", "C:\\Lumetra 6\\Lumetra 6.lnk"}, {}},
+        {"Programs", "C:\\users\\other", {"C:\\users\\other\\Lumetra 6\\Lumetra 6.lnk"}, {}},
+        {"Programs", "C:\\Program Files\\Other", {"C:\\Program Files\\Other\\Lumetra 6\\Uninstall Lumetra 6.lnk"}, {}},
+        {"Desktop", "C:\\users\\user\\Documents", {"C:\\users\\user\\Documents\\Lumetra 6.lnk"}, {}},
+        {"Startup", "C:\\", {"C:\\Lumetra 6.lnk"}, {}},
+    };
+    for (const Case& c : cases) {
+        InstalledMachine run;
+        run.AddLoadedUser(fixtures::kOtherUser, "C:\\users\\other");
+        run.m.registry.SetString(kUsers, std::string(fixtures::kOtherUser) + "\\" + fixtures::kShellFolders, c.value, c.folder);
+        for (const auto& file : c.kept) run.m.files.AddFile(file, "mine");
+        for (const auto& file : c.deleted) run.m.files.AddFile(file, "link");
+
+        uninstall::UninstallFolder(run.system, InstalledMachine::Folder());
+
+        for (const auto& file : c.kept) EXPECT_EQ(run.m.files.FileText(file), "mine") << c.value << " " << c.folder;
+        for (const auto& file : c.deleted) EXPECT_FALSE(run.m.files.Exists(file)) << c.value << " " << c.folder;
+    }
+}
+
+// A program group under the standard name that is a link to the user's
+// documents: the link goes, the documents stay.
+TEST(UninstallFolder, AGroupThatIsALinkIsNeverSearched) {
+    InstalledMachine run;
+    const std::string group = std::string(fixtures::kUserPrograms) + "\\Lumetra 6";
+    for (const char* name : {"Lumetra 6.lnk", "Lumetra 6 Help.lnk", "Read about Lumetra 6.lnk", "Uninstall Lumetra 6.lnk"})
+        ASSERT_TRUE(run.system.files.DeleteFile(group + "\\" + name)) << run.m.files.Dump();
+    ASSERT_TRUE(run.system.files.RemoveDirectory(group));
+    run.m.files.AddFile("C:\\users\\user\\Documents\\Lumetra 6.lnk", "mine");
+    ASSERT_TRUE(run.m.files.AddFolderLink(group, "C:\\users\\user\\Documents"));
+
+    uninstall::UninstallFolder(run.system, InstalledMachine::Folder());
+
+    EXPECT_EQ(run.m.files.FileText("C:\\users\\user\\Documents\\Lumetra 6.lnk"), "mine");
+    EXPECT_FALSE(run.m.files.Exists(group)) << run.m.files.Dump();
+}
+
 // --- A folder that is not the installation ------------------------------------------------
 
 TEST(UninstallFolder, AFolderOtherThanTheRegisteredInstallationChangesNothing) {
