@@ -1,6 +1,5 @@
 #include "uninstall/RegistryCleanup.h"
 
-#include <algorithm>
 #include <cstdint>
 
 #include "product/Product.h"
@@ -21,11 +20,12 @@ bool SubkeyAt(platform::System& system, platform::RegKey key, std::uint32_t inde
     return system.registry.EnumKey(key, index, kKeyNameBuffer, name) == platform::err::Success;
 }
 
-// A key opened name by name without following a registry link: each name
-// is opened itself, so a link is found before anything below or behind it
-// is touched. `key` is empty when a name is missing or refused, and when a
-// name before the last is a link (what lies behind it is another key than
-// the product's); `link` tells that the last name is a link.
+// A key opened itself: the keys on the way are opened as Windows opens
+// them (the system's own links, such as the keys that a 64-bit Windows
+// shares between its two views, are followed), the last name without
+// following it, so that a link there is found before anything below or
+// behind it is touched. `key` is empty when the key is missing or refused;
+// `link` tells that it is a link.
 struct KeyItself {
     platform::ScopedRegKey key;
     bool link = false;
@@ -38,21 +38,21 @@ bool IsLink(platform::System& system, platform::RegKey key) {
 }
 
 KeyItself OpenKeyItself(platform::System& system, platform::RegKey parent, const std::string& path) {
-    const auto none = [&] { return KeyItself{platform::ScopedRegKey(system.registry, platform::RegKey{}), false}; };
-    KeyItself opened = none();
-    platform::RegKey current = parent;  // the caller's, never closed here
-    // Key names are ASCII: the backslash splits the path.
-    for (std::size_t start = 0; start <= path.size();) {
-        const std::size_t end = std::min(path.find('\\', start), path.size());
-        if (opened.link) return none();
-        platform::RegKey next;
-        if (system.registry.OpenKeyItself(current, path.substr(start, end - start), next) != platform::err::Success)
-            return none();
-        opened.key = platform::ScopedRegKey(system.registry, next);
-        current = next;
-        opened.link = IsLink(system, next);
-        start = end + 1;
+    KeyItself opened{platform::ScopedRegKey(system.registry, platform::RegKey{}), false};
+    // Key names are ASCII: the last backslash splits off the last name.
+    const std::size_t split = path.rfind('\\');
+    platform::RegKey holder = parent;  // the caller's, never closed here
+    platform::ScopedRegKey way(system.registry, platform::RegKey{});
+    if (split != std::string::npos) {
+        way = OpenRegKey(system, parent, path.substr(0, split), platform::RegAccess::AllAccess);
+        if (!way) return opened;
+        holder = way.Get();
     }
+    platform::RegKey key;
+    const std::string name = split == std::string::npos ? path : path.substr(split + 1);
+    if (system.registry.OpenKeyItself(holder, name, key) != platform::err::Success) return opened;
+    opened.key = platform::ScopedRegKey(system.registry, key);
+    opened.link = IsLink(system, key);
     return opened;
 }
 

@@ -22,14 +22,14 @@ inline constexpr std::size_t kUninstallLinkBuffer = 512;
                                                 const std::string& subKey, platform::RegAccess access);
 
 // Deletes the subkey and everything below it, depth first. A child that
-// cannot be deleted is passed over and keeps its ancestors. No registry
-// link is ever followed: a link at the subkey or below is deleted as a
-// link, and a path through a link is not touched. True when the subkey
-// itself was deleted.
+// cannot be deleted is passed over and keeps its ancestors. A registry
+// link at the subkey or anywhere below it is deleted as a link, never its
+// target (the keys on the way to the subkey are opened as Windows opens
+// them). True when the subkey itself was deleted.
 bool DeleteKeyTree(platform::System& system, platform::RegKey parent, const std::string& subKey);
 
 // Deletes the subkey, values and all, only when it has no subkeys; a
-// subkey that is a link goes as a link. A path through a link is not touched.
+// subkey that is a link goes as a link.
 void DeleteKeyIfNoSubkeys(platform::System& system, platform::RegKey parent, const std::string& subKey);
 
 // Removes the product's registry keys, in this order: settings of the

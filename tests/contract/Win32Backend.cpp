@@ -396,18 +396,23 @@ public:
             if (name != nullptr) HeapFree(GetProcessHeap(), 0, name);
             return host;
         };
-        std::string command = "Z:\\bin\\ln -s \"" + hostPath(target) + "\" \"" + hostPath(link) + "\"";
+        // Wine names only what exists: the link's host path is its folder's and its name.
+        const std::size_t slash = link.rfind('\\');
+        const std::string folder = hostPath(link.substr(0, slash));
+        const std::string from = hostPath(target);
+        if (slash == std::string::npos || folder.empty() || from.empty()) return false;
+        std::string command = "Z:\\bin\\ln -sfn " + from + " " + folder + "/" + link.substr(slash + 1);
         STARTUPINFOA startup{};
         startup.cb = sizeof startup;
         PROCESS_INFORMATION process{};
         if (!CreateProcessA(nullptr, command.data(), nullptr, nullptr, FALSE, 0, nullptr, nullptr, &startup, &process))
             return false;
         WaitForSingleObject(process.hProcess, 10000);
-        DWORD code = 1;
-        GetExitCodeProcess(process.hProcess, &code);
         CloseHandle(process.hThread);
         CloseHandle(process.hProcess);
-        return code == 0;
+        // The host program's exit code does not always come back through
+        // Wine; the link is what counts.
+        return GetFileAttributesA(link.c_str()) != INVALID_FILE_ATTRIBUTES;
     }
 
     // REG_OPTION_CREATE_LINK, then the target's full registry path as a
