@@ -6,8 +6,6 @@
 // receive as a line of "messages-<id>".
 #include "platform/win32/WinApi.h"
 
-#include <sddl.h>
-
 #include <cstdio>
 #include <cstdlib>
 #include <functional>
@@ -19,6 +17,7 @@
 #include "platform/win32/SystemLibraries.h"
 #include "platform/win32/Win32System.h"
 #include "tests/contract/Contract.h"
+#include "tests/fixtures/KeyLink/CurrentUserKeyLink.h"
 
 namespace contract {
 
@@ -333,22 +332,6 @@ private:
 
 // The current user's security identifier as text ("S-1-5-21-..."), which
 // names the user's hive below \Registry\User; empty when it cannot be read.
-std::string CurrentUserSid() {
-    HANDLE token = nullptr;
-    if (!OpenProcessToken(GetCurrentProcess(), TOKEN_QUERY, &token)) return {};
-    std::vector<BYTE> buffer(512);
-    DWORD size = 0;
-    std::string sid;
-    if (GetTokenInformation(token, TokenUser, buffer.data(), static_cast<DWORD>(buffer.size()), &size)) {
-        char* text = nullptr;
-        if (ConvertSidToStringSidA(reinterpret_cast<TOKEN_USER*>(buffer.data())->User.Sid, &text)) {
-            sid = text;
-            LocalFree(text);
-        }
-    }
-    CloseHandle(token);
-    return sid;
-}
 
 class Win32Backend final : public Backend {
 public:
@@ -415,21 +398,8 @@ public:
         return GetFileAttributesA(link.c_str()) != INVALID_FILE_ATTRIBUTES;
     }
 
-    // REG_OPTION_CREATE_LINK, then the target's full registry path as a
-    // REG_LINK value of UTF-16 text without its terminating zero.
     bool MakeKeyLink(const std::string& link, const std::string& target) override {
-        const std::string sid = CurrentUserSid();
-        if (sid.empty()) return false;
-        const std::string full = "\\Registry\\User\\" + sid + "\\" + target;
-        const std::wstring wide(full.begin(), full.end());
-        HKEY key = nullptr;
-        if (RegCreateKeyExA(HKEY_CURRENT_USER, link.c_str(), 0, nullptr, REG_OPTION_CREATE_LINK,
-                            KEY_ALL_ACCESS | KEY_CREATE_LINK, nullptr, &key, nullptr) != ERROR_SUCCESS)
-            return false;
-        const LONG set = RegSetValueExW(key, L"SymbolicLinkValue", 0, REG_LINK, reinterpret_cast<const BYTE*>(wide.data()),
-                                        static_cast<DWORD>(wide.size() * sizeof(wchar_t)));
-        RegCloseKey(key);
-        return set == ERROR_SUCCESS;
+        return fixtures::MakeCurrentUserKeyLink(link, target);
     }
     bool Is64BitWindows() override { return RunningOn64BitWindows(); }
     void RunOnFreshThread(const std::function<void()>& body) override {

@@ -1,6 +1,7 @@
 // The uninstaller under Wine on a machine that a user or another program
 // has changed after the installation: a folder of the installation made a
-// link to the user's documents, the user's "Programs" pointing at the
+// link to the user's documents, the product's settings key made a registry
+// link to another vendor's key, the user's "Programs" pointing at the
 // documents, and a second stage killed while it works.
 #include <gtest/gtest.h>
 
@@ -64,6 +65,27 @@ TEST_P(HardenedRemovalTest, AFolderLinkToTheDocumentsKeepsTheirFiles) {
     EXPECT_EQ(prefix.ReadFile(documents + "\\mine.lsm"), "mine");
     EXPECT_EQ(prefix.ReadFile(documents + "\\Images\\photo.bmp"), "mine");
     EXPECT_FALSE(prefix.Exists(installDir + "\\LumApp6.exe"));
+}
+
+// The product's settings key replaced by a registry link to another
+// vendor's key: the uninstallation removes the link, and the other key
+// keeps its values and its subkeys.
+TEST_P(HardenedRemovalTest, TheSettingsKeyAsALinkToAnotherVendorsKeyKeepsThatKey) {
+    const std::string other = "Software\\Cobalt Tools\\Painter";
+    ASSERT_TRUE(prefix.RegSetString("HKCU\\" + other, "Canvas", "mine"));
+    ASSERT_TRUE(prefix.RegSetString("HKCU\\" + other + "\\Recent", "File1", "mine"));
+    ASSERT_TRUE(prefix.CopyIn(KeyLinkExe(), "C:\\Tools\\KeyLink.exe"));
+    const std::string settings = "Software\\Orvane\\Lumetra 6";
+    const RunResult link = prefix.Run("C:\\Tools\\KeyLink.exe", {settings, other}, 60);
+    ASSERT_EQ(link.exitCode, 0) << Describe(link);
+    ASSERT_EQ(prefix.RegQuery("HKCU\\" + settings + "\\Recent", "File1"), "mine") << "the link does not lead to the key";
+
+    ASSERT_NO_FATAL_FAILURE(Uninstall());
+
+    EXPECT_EQ(prefix.RegQuery("HKCU\\" + other, "Canvas"), "mine");
+    EXPECT_EQ(prefix.RegQuery("HKCU\\" + other + "\\Recent", "File1"), "mine");
+    EXPECT_EQ(prefix.RegQuery("HKCU\\" + settings + "\\Recent", "File1"), std::nullopt);
+    EXPECT_FALSE(prefix.Exists(installDir));
 }
 
 // The user's "Programs" made the documents after the installation, with a

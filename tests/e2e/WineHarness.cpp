@@ -578,6 +578,7 @@ std::string DialogProbeExe() { return Win32BuildDir() + "/tests/fixtures/DialogP
 std::string FileHolderExe() { return Win32BuildDir() + "/tests/fixtures/FileHolder/FileHolder.exe"; }
 std::string PlantedLibraryDll() { return Win32BuildDir() + "/tests/fixtures/PlantedLibrary/planted.dll"; }
 std::string ListProbeExe() { return Win32BuildDir() + "/tests/fixtures/ListProbe/ListProbe.exe"; }
+std::string KeyLinkExe() { return Win32BuildDir() + "/tests/fixtures/KeyLink/KeyLink.exe"; }
 
 std::string Difference(const PrefixSnapshot& before, const PrefixSnapshot& after) {
     std::string out;

@@ -51,6 +51,7 @@ std::string MessageBoxProbeExe();
 std::string FileHolderExe();
 std::string PlantedLibraryDll();
 std::string ListProbeExe();
+std::string KeyLinkExe();
 
 struct RunResult {
     int exitCode = -1;  // the process's exit code (modulo 256); -1 after a time-out
