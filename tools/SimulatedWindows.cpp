@@ -1,6 +1,7 @@
 #include "tools/SimulatedWindows.h"
 
 #include "product/Product.h"
+#include "product/SystemFolders.h"
 #include "tools/ReleaseFolder.h"
 
 namespace tools {
@@ -24,6 +25,11 @@ constexpr std::array<ShellFolderValue, 6> kShellFolderValues{{
     {platform::kCurrentUser, "Startup",
      "C:\\users\\user\\AppData\\Roaming\\Microsoft\\Windows\\Start Menu\\Programs\\StartUp"},
 }};
+
+// The profiles those folders lie in, as a new Wine prefix lists them: the
+// uninstallation sweeps the standard shortcut names only inside them.
+constexpr const char* kSharedProfiles[][2] = {{"ProgramData", "C:\\ProgramData"}, {"Public", "C:\\users\\Public"}};
+constexpr const char* kUserProfile = "C:\\users\\user";
 
 // Keys that every Windows has before any installation.
 constexpr std::array<const char*, 2> kSystemKeys{"SOFTWARE\\Microsoft\\Windows\\CurrentVersion\\Uninstall",
@@ -58,6 +64,11 @@ void MakeFreshWindows(sim::Machine& machine, Bitness bitness) {
         machine.registry.SetString(value.root, product::kShellFoldersKey, value.name, value.folder);
         machine.files.AddFolder(value.folder);
     }
+    for (const auto& [name, folder] : kSharedProfiles)
+        machine.registry.SetString(platform::kLocalMachine, product::kProfileListKey, name, folder);
+    machine.registry.SetString(platform::kLocalMachine,
+                               std::string(product::kProfileListKey) + "\\" + machine.registry.CurrentUserSid(),
+                               product::kProfileImageValue, kUserProfile);
     for (const char* key : kSystemKeys) machine.registry.AddKey(platform::kLocalMachine, key);
     machine.registry.AddKey(platform::kCurrentUser, kFileExtsKey);
     // An image header is all the loader of the simulation looks at.

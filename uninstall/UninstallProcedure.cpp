@@ -15,6 +15,7 @@
 #include "product/Registration.h"
 #include "product/Product.h"
 #include "product/RestartOperations.h"
+#include "product/SystemFolders.h"
 #include "res/ResourceIds.h"
 #include "uninstall/RegistryCleanup.h"
 
@@ -171,7 +172,6 @@ void DeleteUninstaller(platform::System& system, const std::string& path, produc
 
 // --- The standard shortcut names --------------------------------------------
 
-constexpr const char* kProfileListKey = "SOFTWARE\\Microsoft\\Windows NT\\CurrentVersion\\ProfileList";
 constexpr std::size_t kNameBuffer = 256;
 // The names of the shortcuts that an installation makes (string-table
 // entries, with ".lnk"): in the program group all four, on the desktop and
@@ -183,25 +183,6 @@ std::string ShortcutName(platform::System& system, std::uint32_t id) {
     return system.resources.LoadString(id, kNameBuffer) + ".lnk";
 }
 
-// A profile path as the registry may hold it, "%SystemDrive%\\Users\\x":
-// each %NAME% replaced by that environment variable; a name that is not
-// set stays as it is (and the path is then no full path).
-std::string Expanded(platform::System& system, const std::string& text) {
-    std::string out;
-    for (std::size_t at = 0; at < text.size();) {
-        const std::size_t open = text.find('%', at);
-        const std::size_t close = open == std::string::npos ? open : text.find('%', open + 1);
-        if (close == std::string::npos) {
-            out += text.substr(at);
-            break;
-        }
-        const std::optional<std::string> value = system.env.GetEnv(text.substr(open + 1, close - open - 1));
-        out += text.substr(at, open - at) + value.value_or(text.substr(open, close - open + 1));
-        at = close + 1;
-    }
-    return out;
-}
-
 // The folders below which the shortcuts of a scope may lie: a loaded
 // user's own profile folder, or the all-users profile folders (the shared
 // program data and the public profile, or the "All Users" profile of older
@@ -209,7 +190,8 @@ std::string Expanded(platform::System& system, const std::string& text) {
 std::vector<std::string> Profiles(platform::System& system, const std::vector<std::pair<std::string, std::string>>& values) {
     std::vector<std::string> profiles;
     for (const auto& [key, name] : values) {
-        const std::string path = Expanded(system, product::ReadRegString(system, platform::kLocalMachine, key, name));
+        const std::string path =
+            product::ExpandVariables(system, product::ReadRegString(system, platform::kLocalMachine, key, name));
         if (product::path::IsAbsolutePath(system.codePage, path)) profiles.push_back(path);
     }
     return profiles;
@@ -217,17 +199,19 @@ std::vector<std::string> Profiles(platform::System& system, const std::vector<st
 
 std::vector<std::string> AllUsersProfiles(platform::System& system) {
     std::vector<std::string> profiles =
-        Profiles(system, {{kProfileListKey, "ProgramData"}, {kProfileListKey, "Public"}});
-    const std::string allUsers = product::ReadRegString(system, platform::kLocalMachine, kProfileListKey, "AllUsersProfile");
+        Profiles(system, {{product::kProfileListKey, "ProgramData"}, {product::kProfileListKey, "Public"}});
+    const std::string allUsers =
+        product::ReadRegString(system, platform::kLocalMachine, product::kProfileListKey, "AllUsersProfile");
     const std::string profilesFolder =
-        Expanded(system, product::ReadRegString(system, platform::kLocalMachine, kProfileListKey, "ProfilesDirectory"));
+        product::ExpandVariables(system, product::ReadRegString(system, platform::kLocalMachine, product::kProfileListKey,
+                                                                "ProfilesDirectory"));
     if (!allUsers.empty() && product::path::IsAbsolutePath(system.codePage, profilesFolder))
         profiles.push_back(product::path::Join(system.codePage, profilesFolder, allUsers));
     return profiles;
 }
 
 std::vector<std::string> UserProfiles(platform::System& system, const std::string& sid) {
-    return Profiles(system, {{std::string(kProfileListKey) + "\\" + sid, "ProfileImagePath"}});
+    return Profiles(system, {{std::string(product::kProfileListKey) + "\\" + sid, product::kProfileImageValue}});
 }
 
 // A shell-folder value and the text appended to it in the same 512-byte
