@@ -393,9 +393,13 @@ public:
         WaitForSingleObject(process.hProcess, 10000);
         CloseHandle(process.hThread);
         CloseHandle(process.hProcess);
-        // The host program's exit code does not always come back through
-        // Wine; the link is what counts.
-        return GetFileAttributesA(link.c_str()) != INVALID_FILE_ATTRIBUTES;
+        // Wine does not always wait for a host program to end, nor bring
+        // back its exit code: the link, once it is there, is what counts.
+        for (int waited = 0; waited < 10000; waited += 20) {
+            if (GetFileAttributesA(link.c_str()) != INVALID_FILE_ATTRIBUTES) return true;
+            Sleep(20);
+        }
+        return false;
     }
 
     bool MakeKeyLink(const std::string& link, const std::string& target) override {
