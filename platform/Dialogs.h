@@ -195,8 +195,8 @@ public:
     // shown and BFFM_VALIDATEFAILEDA when a typed name names no folder.
     virtual ItemList BrowseForFolder(const BrowseInfo& info) = 0;
     // SendMessageA(browser, BFFM_SETSELECTIONA, TRUE, path): selects the
-    // folder given as a path.
-    virtual void SetBrowserSelection(Window browser, const std::string& path) = 0;
+    // folder given as a path; false when the browser found no such folder.
+    virtual bool SetBrowserSelection(Window browser, const std::string& path) = 0;
     // SHGetPathFromIDListA: the path (at most 259 bytes), or nothing for an
     // item that is not a file-system folder.
     [[nodiscard]] virtual std::optional<std::string> PathFromItemList(ItemList items) = 0;

@@ -114,7 +114,11 @@ int CFolderDlg::BrowseCallbackProc(platform::Window browser, std::uint32_t messa
             openedAt_ = NearestExistingFolder(system_, state_.installDir);
             if (openedAt_.empty()) return 0;
             watch_.Selected(system_, openedAt_);
-            Dialogs().SetBrowserSelection(browser, openedAt_);
+            // The browser finds the folder by walking its tree, matching each
+            // folder of the path with what it knew of it; a folder on the way
+            // that changed meanwhile fails the walk once, so it is tried again.
+            if (!Dialogs().SetBrowserSelection(browser, openedAt_))
+                (void)Dialogs().SetBrowserSelection(browser, openedAt_);
             return 0;
         case platform::bffm::SelChanged:
             if (!text.empty()) watch_.Selected(system_, text);

@@ -807,9 +807,10 @@ void SimDialogs::SelectInBrowser(Browser& browser, std::optional<std::string> fo
     }
 }
 
-void SimDialogs::SetBrowserSelection(Window browser, const std::string& path) {
-    if (browser_ == nullptr || browser_->window != browser || !IsFolder(path)) return;
+bool SimDialogs::SetBrowserSelection(Window browser, const std::string& path) {
+    if (browser_ == nullptr || browser_->window != browser || !IsFolder(path)) return false;
     SelectInBrowser(*browser_, FolderName(path), false);
+    return true;
 }
 
 std::optional<std::string> SimDialogs::PathFromItemList(platform::ItemList items) {

@@ -206,7 +206,7 @@ public:
     int MessageBox(platform::Window owner, const std::string& text, const std::string& title,
                    std::uint32_t flags) override;
     platform::ItemList BrowseForFolder(const platform::BrowseInfo& info) override;
-    void SetBrowserSelection(platform::Window browser, const std::string& path) override;
+    bool SetBrowserSelection(platform::Window browser, const std::string& path) override;
     std::optional<std::string> PathFromItemList(platform::ItemList items) override;
     bool FreeItemList(platform::ItemList items) override;
 

@@ -165,8 +165,8 @@ ItemList Win32Dialogs::BrowseForFolder(const BrowseInfo& info) {
     return reinterpret_cast<ItemList>(SHBrowseForFolderA(&browse));
 }
 
-void Win32Dialogs::SetBrowserSelection(Window browser, const std::string& path) {
-    SendMessageA(AsHwnd(browser), BFFM_SETSELECTIONA, TRUE, reinterpret_cast<LPARAM>(path.c_str()));
+bool Win32Dialogs::SetBrowserSelection(Window browser, const std::string& path) {
+    return SendMessageA(AsHwnd(browser), BFFM_SETSELECTIONA, TRUE, reinterpret_cast<LPARAM>(path.c_str())) != 0;
 }
 
 std::optional<std::string> Win32Dialogs::PathFromItemList(ItemList items) {

@@ -37,7 +37,7 @@ public:
     void DiscardInput() override;
     int MessageBox(Window owner, const std::string& text, const std::string& title, std::uint32_t flags) override;
     ItemList BrowseForFolder(const BrowseInfo& info) override;
-    void SetBrowserSelection(Window browser, const std::string& path) override;
+    bool SetBrowserSelection(Window browser, const std::string& path) override;
     std::optional<std::string> PathFromItemList(ItemList items) override;
     bool FreeItemList(ItemList items) override;
 };

@@ -252,7 +252,9 @@ BrowseOkRun BrowseOkThenCancel(WinePrefix& prefix, const std::string& installDir
     Script script;
     script.Look("wait:" + kFrameTitle, "welcome").Do("press:1").Look("wait:" + kAgreementTitle, "agreement");
     script.Do("press:1").Look("waittext:1013:" + installDir, "destination");
-    script.Do("click:1005").Look("waitbrowser", "browser").Do("answer:ok");
+    // The browser is shown while it still fills its tree and selects the
+    // folder it opens at; OK is pressed once that is done, as a user would.
+    script.Do("click:1005").Look("waitbrowser", "browser").Do("sleep:1000").Do("answer:ok");
     script.Do("sleep:1000").Look("wait:" + kFrameTitle, "after ok");
     script.AnswerBox(2, "confirm", "yes");
     EXPECT_TRUE(prefix.WriteFile("C:\\Tools\\from-z.cmd", "@cd /d Z:\\\r\n@\"" + kSetupExe + "\"\r\n"));
