@@ -162,7 +162,13 @@ product::Outcome ReportDamagedSetup(platform::System& system) {
 
 product::Outcome PlanInstallation(platform::System& system, const product::SetupState& state) {
     const std::string folder = InstallFolderArgument(system, system.env.Arguments());
-    if (folder.empty() || !product::IsSystemFolder(system, folder)) return product::Returned(0);
+    if (folder.empty()) return product::Returned(0);
+    // A silent run cannot take a folder too long to hold the installation
+    // (the wizard offers the default folder instead): it ends before the
+    // running copies are asked about.
+    if (state.silent && !product::InstallLogFitsIn(system.codePage, folder))
+        return product::EndNormally(kExitFolderTooLong);
+    if (!product::IsSystemFolder(system, folder)) return product::Returned(0);
     if (!state.silent) Ask(system, system.resources.LoadString(IDS_SYSTEM_FOLDER, kMessageBufferSize), kErrorFlags);
     return product::EndNormally(kExitSystemFolder);
 }

@@ -75,9 +75,11 @@ std::string ApplyCommandLineOptions(platform::System& system, const std::vector<
 using RunWizard = std::function<std::optional<product::Installation>()>;
 
 // The installing run's decision before anything is asked, closed or
-// written: an "-instdir" folder that no installation may take ends the
-// process normally with kExitSystemFolder, after a message unless the run is
-// silent; otherwise start-up goes on (Returned(0)).
+// written: in a silent run, an "-instdir" folder too long to hold the
+// installation ends the process normally with kExitFolderTooLong; an
+// "-instdir" folder that no installation may take ends it with
+// kExitSystemFolder, after a message unless the run is silent; otherwise
+// start-up goes on (Returned(0)).
 [[nodiscard]] product::Outcome PlanInstallation(platform::System& system, const product::SetupState& state);
 
 // Returns 0 when a complete installation ran. When the user declined a

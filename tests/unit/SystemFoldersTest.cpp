@@ -92,9 +92,10 @@ TEST(SystemFolders, ExpandsOnlyTheVariablesThatAreSet) {
     EXPECT_EQ(product::ExpandVariables(m.System(), "50%"), "50%");
 }
 
-// A system folder given with "-instdir": the run ends before the running
-// copies are asked about, with nothing changed and its exit code; a message
-// unless silent. A folder below Program Files installs.
+// A system folder given with "-instdir", or in a silent run one too long
+// for the installation: the run ends before the running copies are asked
+// about, with nothing changed and its exit code; for a system folder a
+// message unless silent. A folder below Program Files installs.
 struct PlanCase {
     const char* name;
     std::vector<std::string> arguments;
@@ -108,13 +109,18 @@ const PlanCase kPlanCases[] = {
     {"profile_silent", {"-instdir", "C:\\users\\user", "-s"}, product::EndNormally(7), 0},
     {"later_instdir_wins", {"-s", "-instdir", "C:\\windows", "-instdir", "C:\\Tools"}, product::Returned(0), 0},
     {"program_folder", {"-s", "-instdir", "C:\\Program Files (x86)\\Other"}, product::Returned(0), 0},
+    // With "\OrvUnInst.log" the install log's path would pass 259 bytes:
+    // a silent run ends before the running copies; the wizard offers the
+    // default folder.
+    {"too_long_silent", {"-s", "-instdir", "C:\\" + std::string(243, 'f')}, product::EndNormally(3), 0},
+    {"too_long_with_wizard", {"-instdir", "C:\\" + std::string(243, 'f')}, product::Returned(0), 0},
 };
 
 void PrintTo(const PlanCase& c, std::ostream* out) { *out << c.name; }
 
 class InstallPlan : public ::testing::TestWithParam<PlanCase> {};
 
-TEST_P(InstallPlan, RefusesASystemFolderBeforeAnythingElse) {
+TEST_P(InstallPlan, RefusesAFolderItCannotTakeBeforeAnythingElse) {
     const PlanCase& c = GetParam();
     sim::Machine m;
     AddSystemFolders(m);
