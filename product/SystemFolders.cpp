@@ -20,8 +20,7 @@ void AddIfNamed(std::vector<std::string>& folders, std::string folder) {
 }
 
 void AddProfileFolders(platform::System& system, std::vector<std::string>& folders) {
-    for (const char* value : kProfileListValues)
-        AddIfNamed(folders, ExpandVariables(system, ReadRegString(system, platform::kLocalMachine, kProfileListKey, value)));
+    for (const char* value : kProfileListValues) AddIfNamed(folders, ProfileListFolder(system, value));
     platform::RegKey opened = 0;
     if (system.registry.OpenKey(platform::kLocalMachine, kProfileListKey, platform::RegAccess::Read, opened) !=
         platform::err::Success)
@@ -30,8 +29,7 @@ void AddProfileFolders(platform::System& system, std::vector<std::string>& folde
     std::string name;
     for (std::uint32_t index = 0;
          system.registry.EnumKey(list.Get(), index, kProfileKeyNameBuffer, name) == platform::err::Success; ++index) {
-        const std::string subKey = std::string(kProfileListKey) + "\\" + name;
-        AddIfNamed(folders, ExpandVariables(system, ReadRegString(system, platform::kLocalMachine, subKey, kProfileImageValue)));
+        AddIfNamed(folders, ProfileListFolder(system, kProfileImageValue, name));
     }
 }
 
@@ -68,6 +66,12 @@ std::string ExpandVariables(platform::System& system, std::string_view text) {
     }
     expanded.append(text.substr(std::min(at, text.size())));
     return expanded;
+}
+
+std::string ProfileListFolder(platform::System& system, std::string_view value, std::string_view profile) {
+    std::string key = kProfileListKey;
+    if (!profile.empty()) key.append("\\").append(profile);
+    return ExpandVariables(system, ReadRegString(system, platform::kLocalMachine, key, std::string(value)));
 }
 
 std::vector<std::string> ProtectedFolders(platform::System& system) {

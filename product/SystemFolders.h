@@ -33,6 +33,12 @@ inline constexpr const char* kProfileVariables[] = {"USERPROFILE", "ALLUSERSPROF
 // name that is not set stays as it is written.
 [[nodiscard]] std::string ExpandVariables(platform::System& system, std::string_view text);
 
+// A folder that the list of profiles names, its variables expanded: a value
+// of the list itself, or, with a profile's key name (its security
+// identifier), a value of that profile's key. Empty when it names none.
+[[nodiscard]] std::string ProfileListFolder(platform::System& system, std::string_view value,
+                                            std::string_view profile = {});
+
 // The Program Files and profile folders that this machine names, as
 // written (expanded); the Windows folder is apart, since the folders below
 // it count too.

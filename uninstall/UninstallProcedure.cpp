@@ -183,35 +183,32 @@ std::string ShortcutName(platform::System& system, std::uint32_t id) {
     return system.resources.LoadString(id, kNameBuffer) + ".lnk";
 }
 
+// The folders that are full paths.
+std::vector<std::string> FullPaths(platform::System& system, const std::vector<std::string>& folders) {
+    std::vector<std::string> full;
+    for (const std::string& folder : folders) {
+        if (product::path::IsAbsolutePath(system.codePage, folder)) full.push_back(folder);
+    }
+    return full;
+}
+
 // The folders below which the shortcuts of a scope may lie: a loaded
 // user's own profile folder, or the all-users profile folders (the shared
 // program data and the public profile, or the "All Users" profile of older
 // systems). Only full paths count.
-std::vector<std::string> Profiles(platform::System& system, const std::vector<std::pair<std::string, std::string>>& values) {
-    std::vector<std::string> profiles;
-    for (const auto& [key, name] : values) {
-        const std::string path =
-            product::ExpandVariables(system, product::ReadRegString(system, platform::kLocalMachine, key, name));
-        if (product::path::IsAbsolutePath(system.codePage, path)) profiles.push_back(path);
-    }
-    return profiles;
-}
-
 std::vector<std::string> AllUsersProfiles(platform::System& system) {
-    std::vector<std::string> profiles =
-        Profiles(system, {{product::kProfileListKey, "ProgramData"}, {product::kProfileListKey, "Public"}});
+    std::vector<std::string> profiles = FullPaths(
+        system, {product::ProfileListFolder(system, "ProgramData"), product::ProfileListFolder(system, "Public")});
     const std::string allUsers =
         product::ReadRegString(system, platform::kLocalMachine, product::kProfileListKey, "AllUsersProfile");
-    const std::string profilesFolder =
-        product::ExpandVariables(system, product::ReadRegString(system, platform::kLocalMachine, product::kProfileListKey,
-                                                                "ProfilesDirectory"));
+    const std::string profilesFolder = product::ProfileListFolder(system, "ProfilesDirectory");
     if (!allUsers.empty() && product::path::IsAbsolutePath(system.codePage, profilesFolder))
         profiles.push_back(product::path::Join(system.codePage, profilesFolder, allUsers));
     return profiles;
 }
 
 std::vector<std::string> UserProfiles(platform::System& system, const std::string& sid) {
-    return Profiles(system, {{std::string(product::kProfileListKey) + "\\" + sid, product::kProfileImageValue}});
+    return FullPaths(system, {product::ProfileListFolder(system, product::kProfileImageValue, sid)});
 }
 
 // A shell-folder value and the text appended to it in the same 512-byte
