@@ -94,7 +94,7 @@ public:
             }
             listing_ = ListFolder(folder);
         }
-        return listing_->Find(std::string_view(searchPath).substr(slash + 1));
+        return listing_->Find(text::ToLower(system_.codePage, std::string_view(searchPath).substr(slash + 1)));
     }
 
     // The deployment is about to change a file that exists (its attributes,
@@ -120,8 +120,9 @@ private:
         // which leaves the answer to the search.
         std::map<std::string, std::optional<platform::FindData>> entries;
 
-        [[nodiscard]] std::optional<platform::FindData> Find(std::string_view name) const {
-            const auto entry = entries.find(AsciiLowerCase(name));
+        // The entry of a plain name, given with its letters in lower case.
+        [[nodiscard]] std::optional<platform::FindData> Find(const std::string& lowerName) const {
+            const auto entry = entries.find(lowerName);
             return entry == entries.end() ? std::nullopt : entry->second;
         }
     };
@@ -136,15 +137,6 @@ private:
         return true;
     }
 
-    // The name with its ASCII letters in lower case and every other byte as
-    // it is: a plain name finds only an entry that is the same name in
-    // ASCII letters of either case.
-    static std::string AsciiLowerCase(std::string_view name) {
-        std::string folded(name);
-        for (char& c : folded) c = (c >= 'A' && c <= 'Z') ? static_cast<char>(c - 'A' + 'a') : c;
-        return folded;
-    }
-
     Listing ListFolder(const std::string& folder) {
         auto& files = system_.files;
         Listing listing{folder, {}};
@@ -153,7 +145,8 @@ private:
         if (!search) return listing;
         do {
             if (found.name == "." || found.name == "..") continue;
-            const auto [entry, added] = listing.entries.try_emplace(AsciiLowerCase(found.name), found);
+            const auto [entry, added] =
+                listing.entries.try_emplace(text::ToLower(system_.codePage, found.name), found);
             if (!added) entry->second.reset();
         } while (files.FindNext(search.Get(), found));
         return listing;
